@@ -1,0 +1,77 @@
+#include "platform/video_buffer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace vorda {
+
+Cell& VideoBuffer::at(int row, int col) {
+  if (row < 1 || row > kRows || col < 1 || col > kCols)
+    throw std::out_of_range("screen cell outside 80 x 25");
+  return cells_[(row - 1) * kCols + (col - 1)];
+}
+
+const Cell& VideoBuffer::at(int row, int col) const {
+  return const_cast<VideoBuffer*>(this)->at(row, col);
+}
+
+void VideoBuffer::write(int row, int col, std::string_view bytes, uint8_t attr) {
+  if (row < 1 || col < 1) return;
+  long offset = long(row - 1) * kCols + (col - 1);
+  for (unsigned char c : bytes) {
+    if (offset >= long(cells_.size())) break;
+    cells_[offset++] = Cell{c, attr};
+  }
+}
+
+namespace {
+struct Rect {
+  int top, left, bottom, right;
+  bool empty() const { return top > bottom || left > right; }
+};
+Rect clampRect(int top, int left, int bottom, int right) {
+  return Rect{std::max(top, 1), std::max(left, 1), std::min(bottom, VideoBuffer::kRows),
+              std::min(right, VideoBuffer::kCols)};
+}
+}  // namespace
+
+void VideoBuffer::fill(int top, int left, int bottom, int right, Cell cell) {
+  Rect r = clampRect(top, left, bottom, right);
+  for (int row = r.top; row <= r.bottom; ++row)
+    for (int col = r.left; col <= r.right; ++col) at(row, col) = cell;
+}
+
+void VideoBuffer::scrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  Rect r = clampRect(top, left, bottom, right);
+  if (r.empty()) return;
+  int height = r.bottom - r.top + 1;
+  if (lines <= 0 || lines >= height) {
+    fill(r.top, r.left, r.bottom, r.right, Cell{' ', attr});
+    return;
+  }
+  for (int row = r.top; row <= r.bottom - lines; ++row)
+    for (int col = r.left; col <= r.right; ++col) at(row, col) = at(row + lines, col);
+  fill(r.bottom - lines + 1, r.left, r.bottom, r.right, Cell{' ', attr});
+}
+
+void VideoBuffer::scrollDown(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+  Rect r = clampRect(top, left, bottom, right);
+  if (r.empty()) return;
+  int height = r.bottom - r.top + 1;
+  if (lines <= 0 || lines >= height) {
+    fill(r.top, r.left, r.bottom, r.right, Cell{' ', attr});
+    return;
+  }
+  for (int row = r.bottom; row >= r.top + lines; --row)
+    for (int col = r.left; col <= r.right; ++col) at(row, col) = at(row - lines, col);
+  fill(r.top, r.left, r.top + lines - 1, r.right, Cell{' ', attr});
+}
+
+std::string VideoBuffer::rowText(int row) const {
+  std::string text;
+  text.reserve(kCols);
+  for (int col = 1; col <= kCols; ++col) text.push_back(char(at(row, col).ch));
+  return text;
+}
+
+}  // namespace vorda

@@ -1,0 +1,138 @@
+#pragma once
+// The terminal kit: everything between the door and the two screens.  Every
+// text goes once to the caller's line and once through the local screen
+// emulator; keys come from the caller's line and the sysop's keyboard; the
+// kit keeps the caller's clock, the status bar and the sysop's console
+// commands, and ends the call itself when a limit is reached.
+//
+// All operations run on the door's one thread.  Rows and columns are
+// 1-based on the 80 x 25 screen; colours are PC colour numbers.  Texts are
+// CP437 byte strings and are sent unchanged.
+//
+// Waits never spin: each sleeps in the platform's Waiter until the next
+// moment at which something can change what the wait does, and then runs
+// the same checks the DOS door ran on every pass of its polling loop.
+// Output is gathered: the local screen takes each text at once, the
+// caller's bytes and the drawing on the sysop's terminal leave when the
+// door next waits or pauses.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "platform/video_buffer.h"
+#include "terminal/kit_settings.h"
+#include "terminal/local_screen.h"
+#include "terminal/ways_out.h"
+
+namespace vorda {
+
+class Terminal {
+ public:
+  explicit Terminal(Platform& platform);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // ---- Start, hang-up, the single exit ----------------------------------
+  // Copies the settings, prepares the local screen and the caller's clock,
+  // opens the line (port text 33 "0": nothing is opened), paints the status
+  // bar, ends with a cleared screen.  driverSelector and irq are in/out as
+  // the serial kit had them; on this platform no FOSSIL driver answers.
+  void StartTerminal(const KitSettings& settings, int16_t& driverSelector, int16_t& irq,
+                     int16_t flowControl);
+  // Text 14 centred on the bottom status row; on a remote line DTR low for
+  // number 1 ticks, then high again.
+  void HangUp();
+  // Text 15 on the bottom status row, a wait of number 4 ticks, LeaveDoor.
+  [[noreturn]] void CarrierLossExit();
+  // Resets the caller's colours, shows text 17 (remote) or clears the local
+  // screen (local), raises the door-ending event (throws DoorEndingEvent
+  // while armed, once), closes the line and throws ProgramExit{0}.
+  [[noreturn]] void LeaveDoor();
+  // Waits until the tick count has changed |n| times.
+  void WaitTicks(int n);
+
+  // The door-ending event that LeaveDoor raises.  Delivered at most once:
+  // raising it disarms it.
+  void ArmDoorEnding();
+  void DisarmDoorEnding();
+  bool DoorEndingArmed() const;
+
+  // ---- Output -------------------------------------------------------------
+  void SendText(std::string_view text);
+  void SendLine(std::string_view text);
+  void SendNewLines(int count);
+  void EraseBack(int count);
+  void ClearScreen();
+  std::string ColorSequence(int fg, int bg) const;
+  void SetColor(int fg, int bg);
+  void GotoRowCol(int row, int col);
+  void RingBell();
+  void SendRemote(std::string_view text);
+  void ShowLocal(std::string_view text);
+  static std::string NumberText(long value);
+  // The door's main output: colour, cursor move, then the text with its
+  // "@X" colour codes turned into colour commands.
+  void PrintCoded(std::string_view text, int row, int col, int fg, int bg);
+
+  // A pause of n seconds: reads no key, ends early when a key is pressed on
+  // the local keyboard (the key stays queued) or the door must end.
+  void Pause(int seconds);
+
+  // ---- Input --------------------------------------------------------------
+  // A key text ("" when none): local keyboard first, then the line.
+  std::string PollKey();
+  int KeyReady();
+  int WaitForKey();
+  std::string WaitKey();
+  void FlushInput();
+  // The hot-key prompt: the first key, upper-cased, that occurs in `valid`.
+  std::string WaitValidKey(std::string_view valid);
+
+  // ---- Status bar, caller's clock, sysop console --------------------------
+  void ClockCheck(int form);  // 0 refresh, 1 redraw
+  void StatusMessage(std::string_view text);
+  int MinutesLeft();
+  [[noreturn]] void TimeExpired();
+  void ConsolePoll();
+  void SysopChat();
+  void SendTextNoClock(std::string_view text);
+
+  // ---- Multitasker --------------------------------------------------------
+  // No multitasker is found here (0); the time slice is given away by the
+  // blocking waits themselves.
+  int DetectMultitasker();
+  void ReleaseTimeSlice();
+
+  // ---- For the door and its tests -----------------------------------------
+  // The bell on the sysop's own terminal (the game's local sound).
+  void LocalBell();
+  // A note for the sysop about the installation: on the local status row and
+  // to the console's note sink; never sent to the caller.
+  void SysopNote(std::string_view message);
+
+  int EmulationMode() const { return emulationMode_; }
+  int CurrentAttribute() const { return screen_.attribute(); }
+  bool LocalOnly() const { return localOnly_; }
+  const KitSettings& Settings() const { return settings_; }
+  const VideoBuffer& Video() const { return video_; }
+  LocalScreen& Local() { return screen_; }
+  Platform& platform() { return platform_; }
+
+  // Sends the gathered output to the caller and draws the sysop's screen.
+  void Flush();
+
+ private:
+  Platform& platform_;
+  KitSettings settings_;
+  VideoBuffer video_;
+  LocalScreen screen_;
+  int emulationMode_ = 0;
+  bool localOnly_ = true;
+  bool armed_ = false;
+  // (the implementation's clock, idle and console state lives here)
+};
+
+}  // namespace vorda
