@@ -1,0 +1,61 @@
+#pragma once
+// File helpers: the only way the door reaches the file system.
+//
+// Names are DOS-style as sysops write them in configurations: "\" is taken
+// as a separator like "/", a drive letter ("C:") is ignored, and each
+// component is matched without regard to case, an exact match preferred,
+// so "VORDA.DAT", "vorda.DAT" and "Vorda.dat" name the same file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorda {
+
+// The path on this system that a DOS-style name denotes.  Components that
+// match nothing are kept as written (after the separator change), so a file
+// that does not exist yet is created under the name given.
+std::string resolvePath(std::string_view name);
+
+// True only when exactly one directory entry matches the specification;
+// the last component may hold the DOS wildcards * and ?, matched without
+// regard to case.
+bool FEXIST(std::string_view spec);
+
+// The whole content of a file, or nothing (with the reason in *error).
+std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
+
+// Replaces the file as a whole: writes a temporary file in the same
+// directory, flushes it to disk, renames it over the old one and flushes the
+// directory.  On failure the old file is left as it was, the temporary file
+// is removed, and the reason is in *error.
+bool replaceFile(std::string_view name, std::string_view content, std::string* error = nullptr);
+
+// Deletes a file; true when it is gone afterwards (also when it never was).
+bool removeFile(std::string_view name, std::string* error = nullptr);
+
+// The lines of a text file's content: CR LF, LF and CR each end a line; the
+// line ends are not part of the lines; a last line without an end counts.
+std::vector<std::string> splitLines(std::string_view content);
+
+// An exclusive lock on a lock file that is never renamed or deleted, held
+// while the object lives.  Several door processes (the nodes of a BBS) that
+// lock the same file take turns; a holder that crashes releases it at once.
+class FileLock {
+ public:
+  // Blocks until the lock is granted, or fails (held() false, error()).
+  explicit FileLock(std::string_view lockFileName);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace vorda
