@@ -1,0 +1,74 @@
+#pragma once
+// The word-grid game: the game in progress, its screen, the turn loop, and
+// the checking and scoring of the finished grid.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "terminal/terminal.h"
+
+namespace vorda {
+
+// What the call does after the caller's last game of the turn.
+enum class TurnEnd {
+  UpdateScores,        // store the result (the caller declined another game or played them all)
+  CloseWithoutUpdate,  // the line dropped: store nothing
+};
+
+struct GameSettings {
+  std::string userName;       // the caller's name, shown in the player box
+  std::string dictionaryDir;  // as configured, ending in "\"; "HOME\" is the working directory
+  std::string localSound;     // upper-cased; "YES" sounds the bells locally as well
+  int GamesPerDay = 1;        // 1..3
+  std::string weekStartText;  // the week's Sunday as m/d/yyyy, for "Playing Day = "
+};
+
+// The game in progress; one instance for the whole call.  Indexes are
+// 1-based as the game numbers cells and letters ([0] unused).
+struct GameState {
+  std::array<std::string, 28> Deal{};      // letters 1..27 of the game
+  std::array<std::string, 26> WordGrid{};  // cells 1..25, cell = 5 x (column - 1) + row
+  std::string HeldLetter;
+  std::string DiscardSlot1;
+  std::string DiscardSlot2;
+  int16_t LetterNumber = 0;
+  int16_t GameNumber = 0;
+  int16_t GamePoints = 0;
+  int32_t PlayerTotal = 0;
+  int16_t CarrierLost = 0;  // 20 once the line is gone; above 10 means gone
+  std::array<std::string, 33> Candidates{};
+  std::array<int16_t, 33> CandidatePoints{};
+};
+
+class Game {
+ public:
+  // The 27 letters of game `gameNumber` (1..3) of today's deal.
+  using DealSource = std::function<std::string(int gameNumber)>;
+
+  Game(Terminal& terminal, GameSettings settings, DealSource deals);
+  ~Game();
+
+  GameState& state() { return state_; }
+  const GameSettings& settings() const { return settings_; }
+
+  // Plays the turn: one game from its first letter, and more up to
+  // GamesPerDay while the caller wants them.  Returns what the call does
+  // next.  A door-ending event thrown by the kit passes through.
+  TurnEnd StartGame();
+
+  // The end of a game (checking and scoring, then the after-game step),
+  // entered from whatever the door was doing.  The carrier-loss handler sets
+  // CarrierLost to 20 and calls this; with CarrierLost above 10 nothing is
+  // scored and the result is CloseWithoutUpdate.
+  TurnEnd EndGame();
+
+ private:
+  Terminal& term_;
+  GameSettings settings_;
+  DealSource deals_;
+  GameState state_;
+};
+
+}  // namespace vorda

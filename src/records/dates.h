@@ -1,0 +1,25 @@
+#pragma once
+// Dates as the score file keeps them: days since 30 December 1899 in a
+// double, the time of day as its fraction.  Weeks run Sunday to Saturday.
+
+#include <string>
+
+#include "platform/calendar.h"
+
+namespace vorda {
+
+// The serial of a local date and time (whole seconds).
+double DateSerial(const LocalDateTime& when);
+
+struct CallDates {
+  double Today = 0;      // now, with the time of day
+  int Weekday = 1;       // 1 = Sunday .. 7 = Saturday
+  double WeekStart = 0;  // Today - Weekday + 1: the week's Sunday, same time of day
+};
+
+CallDates ComputeCallDates(const LocalDateTime& now);
+
+// month/day/year without leading zeros, four-digit year: "3/9/2025".
+std::string DateText(double serial);
+
+}  // namespace vorda

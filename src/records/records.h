@@ -1,0 +1,70 @@
+#pragma once
+// Records and reports: the score file, the week's letters, the score update,
+// the standings and bulletins, the weekly maintenance and the fixed screens.
+// The operations that end a call in the DOS door return here instead; the
+// session takes the next step (the farewell or the quiet exit).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "records/dates.h"
+#include "records/score_file.h"
+#include "terminal/terminal.h"
+
+namespace vorda {
+
+struct RecordsSettings {
+  std::string userName;           // the caller's name, as searched and stored
+  std::string asciiBulletinPath;  // "NONE" or "none": not written
+  std::string colorBulletinPath;  // "NONE" or "none": not written
+  int WildcardCount = 1;          // 1..7
+  int GamesPerDay = 1;            // 1..3
+  CallDates dates;                // Today, Weekday, WeekStart of the call
+};
+
+class Records {
+ public:
+  Records(Terminal& terminal, RecordsSettings settings);
+
+  // Makes the score file and the letters file current (creating them or
+  // starting a new week when needed, under the maintenance lock) and loads
+  // the ScoreTable.  False when a file could not be read or written: the
+  // sysop has been told, nothing was overwritten, and the call must end.
+  bool EnsureCurrentWeek();
+  // Loads the week's letters; false when the letters file cannot be read.
+  bool LoadWeekLetters();
+  // The 27 letters of game g (1..3) on weekday d (1 = Sunday).
+  std::string GameDeal(int weekday, int game) const;
+
+  ScoreTable& table() { return table_; }
+  // The caller's row (3..75), or the row a new player is to take.
+  int FindPlayerRow() const;
+
+  // The end of a turn: re-reads, changes and rewrites the score file under
+  // the lock, writes the bulletins.  `dayFlags` are the caller's flags as
+  // found at admission.  Then offers the standings (OfferStandings).
+  void UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags);
+  // The line dropped: stores nothing, rewrites the bulletins from the table
+  // in memory.
+  void CloseWithoutUpdate();
+  // "View The Top 12 Scores? " and the standings page; returns when the
+  // session is to say farewell.  Does nothing when carrierLost is above 10.
+  void OfferStandings(bool refused, int carrierLost);
+
+  // target 1 ASCII bulletin, 2 colour bulletin, 3 the screen.
+  void BuildStandingsPage(int target);
+
+  void DrawTitleScreen();
+  void DrawMaintenanceTitle();
+  void ShowInstructions();
+
+ private:
+  Terminal& term_;
+  RecordsSettings settings_;
+  ScoreTable table_;
+  PlayerRecord champion_;  // record 1 as loaded at start-up
+  std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
+};
+
+}  // namespace vorda
