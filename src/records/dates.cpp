@@ -1,0 +1,64 @@
+#include "records/dates.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vorda {
+namespace {
+
+// Days from 1 January 1970 for a proleptic Gregorian date (Howard Hinnant's
+// civil-days algorithm).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+  int64_t year;
+  int month;
+  int day;
+};
+
+Civil CivilFromDays(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int day = int(doy - (153 * mp + 2) / 5 + 1);
+  const int month = int(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+// 30 December 1899, day 0 of the serials, counted from 1 January 1970.
+constexpr int64_t kSerialEpoch = -25569;
+
+}  // namespace
+
+double DateSerial(const LocalDateTime& when) {
+  const int64_t days = DaysFromCivil(when.year, when.month, when.day) - kSerialEpoch;
+  const int seconds = when.hour * 3600 + when.minute * 60 + when.second;
+  return double(days) + double(seconds) / 86400.0;
+}
+
+CallDates ComputeCallDates(const LocalDateTime& now) {
+  CallDates dates;
+  dates.Today = DateSerial(now);
+  const int64_t day = int64_t(std::floor(dates.Today));
+  // Day 0 (30 December 1899) was a Saturday, so day 1 was a Sunday.
+  dates.Weekday = int(((day % 7) + 7 + 6) % 7) + 1;
+  dates.WeekStart = dates.Today - dates.Weekday + 1;
+  return dates;
+}
+
+std::string DateText(double serial) {
+  const Civil c = CivilFromDays(int64_t(std::floor(serial)) + kSerialEpoch);
+  return std::to_string(c.month) + "/" + std::to_string(c.day) + "/" + std::to_string(c.year);
+}
+
+}  // namespace vorda
