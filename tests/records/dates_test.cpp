@@ -24,7 +24,7 @@ TEST(Dates, WeekdayAndWeekStart) {
   const Case cases[] = {
       {{2025, 3, 9, 8, 30, 0}, 1, 45725},     // a Sunday starts its own week
       {{2025, 3, 15, 23, 0, 0}, 7, 45725},    // the Saturday six days later
-      {{2026, 3, 4, 10, 0, 0}, 4, 46081},     // a Wednesday
+      {{2026, 3, 4, 10, 0, 0}, 4, 46082},     // a Wednesday
       {{2024, 12, 29, 0, 0, 0}, 1, 45655},    // Sunday before New Year
       {{2025, 1, 1, 9, 0, 0}, 4, 45655},      // New Year's Day: week began in December
       {{2025, 1, 4, 23, 59, 59}, 7, 45655},   // Saturday after New Year, same week
