@@ -1,0 +1,156 @@
+#include "session/config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/files.h"
+#include "session/farewell.h"
+
+namespace vorda {
+
+namespace {
+
+constexpr int kConfigLines = 13;
+
+// What each line holds, for the sysop's message about a short file.
+constexpr const char* kLineMeaning[kConfigLines + 1] = {
+    "",
+    "a free first line",
+    "the BBS name",
+    "the sysop's first name",
+    "the sysop's last name",
+    "a free fifth line",
+    "the games per day",
+    "the extra count of a call's last game",
+    "the serial port's interrupt line",
+    "the wildcards per day",
+    "the ASCII bulletin path",
+    "the colour bulletin path",
+    "the local sound switch",
+    "the dictionary directory",
+};
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// The number at the start of a text (leading blanks skipped), rounded to
+// the nearest whole number with halves to the even neighbour; 0 without one.
+double leadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string number;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
+  bool digits = false;
+  while (i < text.size() && std::isdigit((unsigned char)text[i])) number += text[i++], digits = true;
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && std::isdigit((unsigned char)text[i])) number += text[i++], digits = true;
+  }
+  if (!digits) return 0;
+  return std::strtod(number.c_str(), nullptr);
+}
+
+long WholeNumber(std::string_view text) {
+  double value = std::nearbyint(leadingNumber(text));
+  return long(std::clamp(value, -1e9, 1e9));
+}
+
+void AddBackslash(std::string& path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+}
+
+int clampWhole(std::string_view text, int low, int high) {
+  return int(std::clamp<long>(WholeNumber(text), low, high));
+}
+
+}  // namespace
+
+std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int* missingLine) {
+  if (lines.size() < size_t(kConfigLines)) {
+    if (missingLine) *missingLine = int(lines.size()) + 1;
+    return std::nullopt;
+  }
+  auto line = [&](int n) -> const std::string& { return lines[size_t(n - 1)]; };
+
+  DoorConfig c;
+  c.bbsName = line(2);
+  c.sysopName = trimRight(line(3)) + " " + trimRight(line(4));
+  c.GamesPerDay = clampWhole(line(6), 1, 3);
+  // Line 7 has no lower limit in the file's rules; the floor only keeps a
+  // huge negative number inside an int.
+  c.lastGameRepeats = clampWhole(line(7), -32768, 3);
+  c.irqNumber = int16_t(clampWhole(line(8), -32768, 32767));
+  c.WildcardCount = clampWhole(line(9), 1, 7);
+  c.asciiBulletinPath = line(10);
+  c.colorBulletinPath = line(11);
+  c.localSound = upperAscii(line(12));
+  c.dictionaryDir = line(13);
+  AddBackslash(c.dictionaryDir);
+  return c;
+}
+
+std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) {
+  std::string reason;
+  std::optional<std::string> content = readWholeFile(path, &reason);
+  if (!content) {
+    if (error) *error = "VORDA: cannot read the configuration file " + std::string(path) + ": " + reason;
+    return std::nullopt;
+  }
+  // A DOS editor may end the file with Ctrl-Z; nothing after it is text.
+  if (size_t eof = content->find('\x1a'); eof != std::string::npos) content->resize(eof);
+
+  int missing = 0;
+  std::optional<DoorConfig> config = parseConfig(splitLines(*content), &missing);
+  if (!config && error) {
+    *error = "VORDA: the configuration file " + std::string(path) + " has only " + std::to_string(missing - 1) +
+             " of its 13 lines; line " + std::to_string(missing) + " (" + kLineMeaning[missing] +
+             ") is missing";
+  }
+  return config;
+}
+
+std::string describeConfig(const DoorConfig& c) {
+  std::ostringstream out;
+  out << "bbsName: " << c.bbsName << '\n'
+      << "sysopName: " << c.sysopName << '\n'
+      << "GamesPerDay: " << c.GamesPerDay << '\n'
+      << "lastGameRepeats: " << c.lastGameRepeats << '\n'
+      << "irqNumber: " << c.irqNumber << '\n'
+      << "WildcardCount: " << c.WildcardCount << '\n'
+      << "asciiBulletinPath: " << c.asciiBulletinPath << '\n'
+      << "colorBulletinPath: " << c.colorBulletinPath << '\n'
+      << "localSound: " << c.localSound << '\n'
+      << "dictionaryDir: " << c.dictionaryDir << '\n';
+  return out.str();
+}
+
+void checkTerminal(Terminal& term, const DoorConfig& config) {
+  const std::string& graphics = term.Settings().text(34);
+  if (graphics == "1" || graphics == "2") return;
+
+  term.SendLine("This game uses extensive Ansi graphics .");
+  term.Pause(1);
+  term.SendLine("Ansi not detected ! ");
+  term.SendLine("You may end up with garbage characters .");
+  term.SendLine("on your screen if you continue .....");
+  term.SendLine("Do you want to continue ..(C)..");
+  term.SendLine("or do you want to leave ..(L)..");
+  for (;;) {
+    std::string key = upperAscii(term.WaitKey());
+    if (key == "L") QuitToBBS(term, config);
+    if (key == "C") return;
+  }
+}
+
+}  // namespace vorda

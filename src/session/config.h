@@ -1,0 +1,45 @@
+#pragma once
+// The door's configuration file (VORDA.CFG, 13 lines the sysop writes once)
+// and the terminal check that warns a caller whose terminal does not report
+// ANSI graphics.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/terminal.h"
+
+namespace vorda {
+
+struct DoorConfig {
+  std::string bbsName;            // line 2, as written
+  std::string sysopName;          // lines 3 and 4, trailing blanks removed, joined by one blank
+  int GamesPerDay = 1;            // line 6, 1..3
+  int lastGameRepeats = 0;        // line 7, at most 3; read and kept, but every game counts once
+  int16_t irqNumber = 0;          // line 8; 0 = the port's usual line
+  int WildcardCount = 1;          // line 9, 1..7
+  std::string asciiBulletinPath;  // line 10; "NONE" or "none": not written
+  std::string colorBulletinPath;  // line 11; "NONE" or "none": not written
+  std::string localSound;         // line 12, upper-cased; "YES" rings the bells locally too
+  std::string dictionaryDir;      // line 13, ending in "\"; "HOME\" is the working directory
+};
+
+// The configuration read from the lines of the file.  Nothing when the file
+// has fewer than 13 lines; *missingLine is then the first line it lacks.
+std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int* missingLine = nullptr);
+
+// Opens the configuration file, reads lines 1 to 13, fills DoorConfig.  A
+// file that cannot be read or that is too short gives nothing, and *error a
+// message for the sysop naming the file (and the line it lacks).
+std::optional<DoorConfig> readConfig(std::string_view path, std::string* error = nullptr);
+
+// Every field as "name: value", one a line (LF), for the installation check.
+std::string describeConfig(const DoorConfig& config);
+
+// A caller whose terminal (text 34) is neither "1" nor "2" is warned and may
+// leave ("L": the farewell, which does not return) or continue ("C").
+void checkTerminal(Terminal& term, const DoorConfig& config);
+
+}  // namespace vorda

@@ -1,0 +1,35 @@
+#include "session/farewell.h"
+
+#include <string>
+
+namespace vorda {
+
+namespace {
+
+const std::string kThanks = "Halvorsen thanks you for playing this game!";
+
+bool seasonalGreetingDay(const LocalDateTime& now) { return now.month == 12 && now.day >= 23 && now.day <= 25; }
+
+}  // namespace
+
+void QuitToBBS(Terminal& term, const DoorConfig& config) {
+  term.ClearScreen();
+  if (seasonalGreetingDay(term.platform().calendar.now())) {
+    term.PrintCoded("Halvorsen and " + config.sysopName + " ,Wish You and Your Family A Merry Christmas", 4, 1, 4, 0);
+    term.Pause(4);
+  }
+  const bool namesHalvorsen = config.sysopName.find("Halvorsen") != std::string::npos;
+  term.PrintCoded(namesHalvorsen ? " " + kThanks : config.sysopName + " and " + kThanks, 6, 1, 11, 0);
+  term.PrintCoded("Returning you to " + config.bbsName, 8, 1, 10, 0);
+  term.Pause(1);
+  term.ClearScreen();
+  term.DisarmDoorEnding();
+  term.LeaveDoor();
+}
+
+void ExitAfterCarrierLoss(Terminal& term) {
+  term.DisarmDoorEnding();
+  term.LeaveDoor();
+}
+
+}  // namespace vorda
