@@ -23,6 +23,11 @@ std::string resolvePath(std::string_view name);
 // regard to case.
 bool FEXIST(std::string_view spec);
 
+// The path of the one file that FEXIST finds, or nothing when it finds none
+// or more than one.  Directories and, unless the pattern starts with a dot,
+// hidden names never match.
+std::optional<std::string> findSingleFile(std::string_view spec);
+
 // The whole content of a file, or nothing (with the reason in *error).
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
 

@@ -1,0 +1,355 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace vorda {
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string describe(std::string_view name, int err) {
+  return std::string(name) + ": " + std::strerror(err);
+}
+
+// A DOS-style name taken apart: "\" and "/" both separate, a leading drive
+// letter is dropped, empty components vanish.
+struct DosName {
+  bool absolute = false;
+  bool trailingSeparator = false;
+  std::vector<std::string> parts;
+};
+
+DosName splitDosName(std::string_view name) {
+  DosName out;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    name.remove_prefix(2);
+  auto isSep = [](char c) { return c == '/' || c == '\\'; };
+  out.absolute = !name.empty() && isSep(name.front());
+  out.trailingSeparator = !name.empty() && isSep(name.back());
+  std::string part;
+  for (char c : name) {
+    if (isSep(c)) {
+      if (!part.empty()) out.parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) out.parts.push_back(std::move(part));
+  return out;
+}
+
+std::string joinPath(const std::string& dir, const std::string& entry) {
+  if (dir.empty()) return entry;
+  if (dir.back() == '/') return dir + entry;
+  return dir + "/" + entry;
+}
+
+// The names in a directory ("." and ".." left out), or nothing when it
+// cannot be listed.
+std::optional<std::vector<std::string>> listDirectory(const std::string& dir) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n == "." || n == "..") continue;
+    names.emplace_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// The entry of `dir` that `want` names: the exact name when it exists, else
+// the first (in byte order, so the choice is stable) of the names that
+// differ from it only in case.
+std::optional<std::string> matchComponent(const std::string& dir, const std::string& want) {
+  struct stat st;
+  if (lstat(joinPath(dir, want).c_str(), &st) == 0) return want;
+  auto names = listDirectory(dir);
+  if (!names) return std::nullopt;
+  std::optional<std::string> best;
+  for (const auto& n : *names)
+    if (equalsNoCase(n, want) && (!best || n < *best)) best = n;
+  return best;
+}
+
+std::string resolveParts(const DosName& dn, size_t count) {
+  std::string path = dn.absolute ? "/" : "";
+  bool resolving = true;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& part = dn.parts[i];
+    std::string chosen = part;
+    if (resolving && part != "." && part != "..") {
+      if (auto m = matchComponent(path, part))
+        chosen = *m;
+      else
+        resolving = false;  // nothing below a missing component can match
+    }
+    path = joinPath(path, chosen);
+  }
+  return path;
+}
+
+// DOS wildcard match without regard to case: * any run of characters, ? one
+// character.  Iterative with one backtrack point, so no pattern can blow up.
+bool wildMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As DOS sees it, a name without an extension ends in an empty one, so
+// "*.*" and "DORINFO?.*" also match "README" and "DORINFO1".
+bool dosWildMatch(std::string_view pattern, std::string_view name) {
+  if (wildMatch(pattern, name)) return true;
+  return name.find('.') == std::string_view::npos && wildMatch(pattern, std::string(name) + ".");
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(size_t(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string resolvePath(std::string_view name) {
+  DosName dn = splitDosName(name);
+  std::string path = resolveParts(dn, dn.parts.size());
+  if (dn.trailingSeparator && !path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+std::optional<std::string> findSingleFile(std::string_view spec) {
+  DosName dn = splitDosName(spec);
+  if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
+  const std::string& last = dn.parts.back();
+  std::string dir = resolveParts(dn, dn.parts.size() - 1);
+
+  if (last.find_first_of("*?") == std::string::npos) {
+    if (auto m = matchComponent(dir, last)) {
+      std::string path = joinPath(dir, *m);
+      if (!isDirectory(path) && access(path.c_str(), F_OK) == 0) return path;
+    }
+    return std::nullopt;
+  }
+
+  auto names = listDirectory(dir);
+  if (!names) return std::nullopt;
+  std::optional<std::string> found;
+  for (const auto& n : *names) {
+    // Hidden names (and the door's own temporary files) take part only
+    // when the pattern asks for a leading dot.
+    if (n.front() == '.' && last.front() != '.') continue;
+    if (!dosWildMatch(last, n)) continue;
+    std::string path = joinPath(dir, n);
+    if (isDirectory(path)) continue;
+    if (found) return std::nullopt;  // a second match: not exactly one
+    found = path;
+  }
+  return found;
+}
+
+bool FEXIST(std::string_view spec) { return findSingleFile(spec).has_value(); }
+
+std::optional<std::string> readWholeFile(std::string_view name, std::string* error) {
+  std::string path = resolvePath(name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = describe(name, errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = describe(name, EISDIR);
+    return std::nullopt;
+  }
+  std::string content;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      if (error) *error = describe(name, err);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    content.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return content;
+}
+
+bool replaceFile(std::string_view name, std::string_view content, std::string* error) {
+  std::string path = resolvePath(name);
+  // A symbolic link (a bulletin linked into the BBS's own folders) keeps
+  // pointing where it did: the file it names is the one replaced.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
+  std::string dir, base;
+  if (auto slash = path.rfind('/'); slash == std::string::npos) {
+    dir = ".";
+    base = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    base = path.substr(slash + 1);
+  }
+  if (base.empty()) {
+    if (error) *error = describe(name, EISDIR);
+    return false;
+  }
+
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = joinPath(dir, "." + base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (error) *error = describe(name, errno);
+    return false;
+  }
+
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    if (error) *error = describe(name, err);
+    return false;
+  };
+  bool existed = stat(path.c_str(), &st) == 0;
+  if (existed) (void)fchmod(fd, st.st_mode & 07777);
+  if (!writeAll(fd, content)) return fail(errno);
+  if (fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    if (error) *error = describe(name, err);
+    return false;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp.c_str());
+    if (error) *error = describe(name, err);
+    return false;
+  }
+  // The new content is in place now; flushing the directory makes the
+  // rename itself survive a power cut.  Some file systems cannot flush a
+  // directory, which takes nothing from the replacement already made.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool removeFile(std::string_view name, std::string* error) {
+  std::string path = resolvePath(name);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  if (error) *error = describe(name, errno);
+  return false;
+}
+
+std::vector<std::string> splitLines(std::string_view content) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;  // a line has begun that no line end has closed yet
+  for (size_t i = 0; i < content.size(); ++i) {
+    char c = content[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(std::move(line));
+  return lines;
+}
+
+FileLock::FileLock(std::string_view lockFileName) {
+  std::string path = resolvePath(lockFileName);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error_ = describe(lockFileName, errno);
+    return;
+  }
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // the whole file
+  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
+    if (errno == EINTR) continue;
+    error_ = describe(lockFileName, errno);
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+FileLock::~FileLock() {
+  // Closing the only descriptor of the open file description releases the
+  // lock; the lock file itself stays for the next holder.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace vorda

@@ -1,0 +1,259 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace vorda;
+
+namespace {
+
+// A fresh directory that is also the working directory while a test runs,
+// so that bare names resolve inside it.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vorda-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void write(const fs::path& p, std::string_view content) {
+    fs::create_directories(p.parent_path().empty() ? fs::path(".") : p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  static std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_, old_;
+};
+
+TEST_F(FilesTest, ResolvePathMatchesDosNamesOnThisFileSystem) {
+  write("Door.Sys", "x");
+  write("Dict/A1.dic", "x");
+  write("Case.txt", "x");
+  write("CASE.TXT", "x");
+
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"door.sys", "Door.Sys"},
+      {"DICT\\a1.DIC", "Dict/A1.dic"},
+      {"c:dict/A1.dic", "Dict/A1.dic"},        // drive letter ignored, still relative
+      {"Case.txt", "Case.txt"},                // exact match preferred ...
+      {"CASE.TXT", "CASE.TXT"},                // ... over a case-insensitive one
+      {"case.Txt", "CASE.TXT"},                // neither exact: the first in byte order
+      {"dict\\", "Dict/"},                     // a trailing separator stays
+      {"MISSING\\New.Txt", "MISSING/New.Txt"},  // unmatched components kept as written
+      {"Dict\\.\\new.TXT", "Dict/./new.TXT"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolvePath(c.name), c.expected) << c.name;
+
+  std::string dosAbsolute = "C:" + dir_.string() + "\\DICT\\a1.dic";
+  std::replace(dosAbsolute.begin(), dosAbsolute.end(), '/', '\\');
+  EXPECT_EQ(resolvePath(dosAbsolute), (dir_ / "Dict/A1.dic").string());
+}
+
+TEST_F(FilesTest, FexistIsTrueForExactlyOneMatch) {
+  write("dorinfo1.def", "x");
+  write("Door.Sys", "x");
+  write("sf1.dat", "x");
+  write("SF2.DAT", "x");
+  write("README", "x");
+  write(".hidden.def", "x");
+  write("Sub/Chain.txt", "x");
+  fs::create_directory("door.dir");
+
+  struct Case {
+    const char* spec;
+    bool expected;
+  } cases[] = {
+      {"DOOR.SYS", true},
+      {"door.sys", true},
+      {"c:door.sys", true},
+      {"DORINFO*.DEF", true},
+      {"DORINFO?.DEF", true},
+      {"dorinfo??.def", false},
+      {"SF*.DAT", false},      // two matches count as missing
+      {"SF?.DAT", false},
+      {"sf1.*", true},
+      {"READ*.*", true},       // a name without extension has an empty one
+      {"*.DEF", true},         // hidden names take no part in "*"
+      {"door.*", true},        // the directory door.dir is no file
+      {"DOOR.DIR", false},
+      {"SUB\\CHAIN.TXT", true},
+      {"sub\\c*.txt", true},
+      {"NOWHERE\\*.TXT", false},
+      {"NOSUCH.SYS", false},
+      {"SUB\\", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FEXIST(c.spec), c.expected) << c.spec;
+
+  EXPECT_EQ(findSingleFile("dorinfo*.DEF"), "dorinfo1.def");
+  EXPECT_EQ(findSingleFile("sub\\C*"), "Sub/Chain.txt");
+}
+
+TEST_F(FilesTest, ReadWholeFileKeepsEveryByte) {
+  std::string bytes("A\0B\r\n\xFE\x1A", 7);
+  write("Score.PLY", bytes);
+  EXPECT_EQ(readWholeFile("SCORE.ply"), bytes);
+  write("empty", "");
+  EXPECT_EQ(readWholeFile("EMPTY"), "");
+
+  std::string error;
+  EXPECT_FALSE(readWholeFile("NOSUCH.DAT", &error));
+  EXPECT_NE(error.find("NOSUCH.DAT"), std::string::npos) << error;
+  fs::create_directory("folder");
+  EXPECT_FALSE(readWholeFile("folder", &error));
+  EXPECT_NE(error.find("folder"), std::string::npos) << error;
+}
+
+TEST_F(FilesTest, ReplaceFileWritesWholeFilesAndLeavesNoTemporaries) {
+  ASSERT_TRUE(replaceFile("NEW.TXT", "first"));
+  EXPECT_EQ(slurp("NEW.TXT"), "first");
+
+  write("Vorda.Dat", "old content");
+  chmod("Vorda.Dat", 0640);
+  ASSERT_TRUE(replaceFile("VORDA.DAT", "new"));  // replaces the existing file under its own name
+  EXPECT_EQ(slurp("Vorda.Dat"), "new");
+  EXPECT_EQ(fs::status("Vorda.Dat").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A link keeps pointing where it did; its target gets the content.
+  write("real/bulletin.txt", "old");
+  fs::create_symlink("real/bulletin.txt", "BULL.TXT");
+  ASSERT_TRUE(replaceFile("bull.txt", "linked"));
+  EXPECT_TRUE(fs::is_symlink("BULL.TXT"));
+  EXPECT_EQ(slurp("real/bulletin.txt"), "linked");
+
+  EXPECT_EQ(entries(), (std::vector<std::string>{"BULL.TXT", "NEW.TXT", "Vorda.Dat", "real"}));
+
+  std::string error;
+  EXPECT_FALSE(replaceFile("NOWHERE\\X.TXT", "x", &error));
+  EXPECT_NE(error.find("X.TXT"), std::string::npos) << error;
+}
+
+TEST_F(FilesTest, ReplaceFileThatCannotBeWrittenKeepsTheOldFile) {
+  write("VORDA.ply", "the old scores");
+  // A full disk, as far as this process can tell: writes beyond 8 bytes fail.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 8;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  bool ok = replaceFile("VORDA.PLY", std::string(4096, 'x'), &error);
+  setrlimit(RLIMIT_FSIZE, &old);
+
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error.find("VORDA.PLY"), std::string::npos) << error;
+  EXPECT_EQ(slurp("VORDA.ply"), "the old scores");
+  EXPECT_EQ(entries(), std::vector<std::string>{"VORDA.ply"});
+}
+
+TEST_F(FilesTest, RemoveFile) {
+  write("Old.Bul", "x");
+  EXPECT_TRUE(removeFile("OLD.BUL"));
+  EXPECT_FALSE(fs::exists("Old.Bul"));
+  EXPECT_TRUE(removeFile("NEVER.WAS"));
+  fs::create_directory("adir");
+  std::string error;
+  EXPECT_FALSE(removeFile("adir", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(fs::exists("adir"));
+}
+
+TEST(SplitLines, EveryLineEndCounts) {
+  using L = std::vector<std::string>;
+  struct Case {
+    std::string_view content;
+    L expected;
+  } cases[] = {
+      {"", L{}},
+      {"one", L{"one"}},
+      {"one\r\ntwo\r\n", L{"one", "two"}},
+      {"one\ntwo", L{"one", "two"}},
+      {"one\rtwo\r", L{"one", "two"}},
+      {"a\r\n\r\nb", L{"a", "", "b"}},
+      {"a\n\rb", L{"a", "", "b"}},  // LF then CR: two line ends
+      {"\r\n", L{""}},
+      {"mixed\r\nends\nhere\rlast", L{"mixed", "ends", "here", "last"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitLines(c.content), c.expected) << c.content;
+}
+
+// Whether some other open file description holds a write lock on the file.
+bool lockedByOther(const char* path) {
+  int fd = open(path, O_RDWR);
+  if (fd < 0) return false;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_GETLK, &fl);
+  close(fd);
+  return fl.l_type != F_UNLCK;
+}
+
+TEST_F(FilesTest, FileLockIsExclusiveAndOutlivesNoHolder) {
+  {
+    FileLock lock("VORDA.LCK");
+    ASSERT_TRUE(lock.held()) << lock.error();
+    EXPECT_TRUE(lockedByOther("VORDA.LCK"));
+  }
+  EXPECT_FALSE(lockedByOther("VORDA.LCK"));
+  EXPECT_TRUE(fs::exists("VORDA.LCK"));  // never deleted
+
+  // A holder that dies without cleaning up releases the lock at once.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    FileLock lock("vorda.lck");
+    char c = lock.held() ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  EXPECT_TRUE(lockedByOther("VORDA.LCK"));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  FileLock after("VORDA.LCK");
+  EXPECT_TRUE(after.held());
+
+  FileLock nowhere("NO\\SUCH\\DIR\\X.LCK");
+  EXPECT_FALSE(nowhere.held());
+  EXPECT_NE(nowhere.error().find("X.LCK"), std::string::npos) << nowhere.error();
+}
+
+}  // namespace
