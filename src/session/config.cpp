@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "platform/files.h"
-#include "session/farewell.h"
 
 namespace vorda {
 
@@ -133,24 +132,6 @@ std::string describeConfig(const DoorConfig& c) {
       << "localSound: " << c.localSound << '\n'
       << "dictionaryDir: " << c.dictionaryDir << '\n';
   return out.str();
-}
-
-void checkTerminal(Terminal& term, const DoorConfig& config) {
-  const std::string& graphics = term.Settings().text(34);
-  if (graphics == "1" || graphics == "2") return;
-
-  term.SendLine("This game uses extensive Ansi graphics .");
-  term.Pause(1);
-  term.SendLine("Ansi not detected ! ");
-  term.SendLine("You may end up with garbage characters .");
-  term.SendLine("on your screen if you continue .....");
-  term.SendLine("Do you want to continue ..(C)..");
-  term.SendLine("or do you want to leave ..(L)..");
-  for (;;) {
-    std::string key = upperAscii(term.WaitKey());
-    if (key == "L") QuitToBBS(term, config);
-    if (key == "C") return;
-  }
 }
 
 }  // namespace vorda

@@ -1,15 +1,11 @@
 #pragma once
-// The door's configuration file (VORDA.CFG, 13 lines the sysop writes once)
-// and the terminal check that warns a caller whose terminal does not report
-// ANSI graphics.
+// The door's configuration file (VORDA.CFG, 13 lines the sysop writes once).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "terminal/terminal.h"
 
 namespace vorda {
 
@@ -37,9 +33,5 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error =
 
 // Every field as "name: value", one a line (LF), for the installation check.
 std::string describeConfig(const DoorConfig& config);
-
-// A caller whose terminal (text 34) is neither "1" nor "2" is warned and may
-// leave ("L": the farewell, which does not return) or continue ("C").
-void checkTerminal(Terminal& term, const DoorConfig& config);
 
 }  // namespace vorda

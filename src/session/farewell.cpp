@@ -10,6 +10,12 @@ const std::string kThanks = "Halvorsen thanks you for playing this game!";
 
 bool seasonalGreetingDay(const LocalDateTime& now) { return now.month == 12 && now.day >= 23 && now.day <= 25; }
 
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
 }  // namespace
 
 void QuitToBBS(Terminal& term, const DoorConfig& config) {
@@ -30,6 +36,24 @@ void QuitToBBS(Terminal& term, const DoorConfig& config) {
 void ExitAfterCarrierLoss(Terminal& term) {
   term.DisarmDoorEnding();
   term.LeaveDoor();
+}
+
+void checkTerminal(Terminal& term, const DoorConfig& config) {
+  const std::string& graphics = term.Settings().text(34);
+  if (graphics == "1" || graphics == "2") return;
+
+  term.SendLine("This game uses extensive Ansi graphics .");
+  term.Pause(1);
+  term.SendLine("Ansi not detected ! ");
+  term.SendLine("You may end up with garbage characters .");
+  term.SendLine("on your screen if you continue .....");
+  term.SendLine("Do you want to continue ..(C)..");
+  term.SendLine("or do you want to leave ..(L)..");
+  for (;;) {
+    std::string key = upperAscii(term.WaitKey());
+    if (key == "L") QuitToBBS(term, config);
+    if (key == "C") return;
+  }
 }
 
 }  // namespace vorda
