@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
+#include "game/board.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -64,11 +66,70 @@ class Game {
   // scored and the result is CloseWithoutUpdate.
   TurnEnd EndGame();
 
+  // Empties the grid, both discard slots and the hold, and clears the
+  // candidate words and their points.
+  void ClearGame();
+
+  // The game screen, for the drawing the session and the tests need.
+  Board& board() { return board_; }
+
  private:
+  // The steps of a game.  Each step runs and names the step that follows;
+  // the last two end the turn.
+  enum class Step {
+    StartGame,
+    CheckEnd,
+    Offer,
+    Choose,
+    Hold,
+    Discard,
+    PlaceHeld,
+    PlaceNew,
+    Quit,
+    CheckGrid,  // the body of EndGame begins here
+    BuildCandidates,
+    ValidateCandidates,
+    ScoreGame,
+    ShowGameTotal,
+    AfterGame,
+    UpdateScores,
+    CloseWithoutUpdate,
+  };
+
+  TurnEnd Run(Step step);
+  Step RunStep(Step step);
+
+  Step DoStartGame();
+  Step DoCheckEnd();
+  Step DoOffer();
+  Step DoChoose();
+  Step DoHold();
+  Step DoDiscard();
+  Step DoPlace(bool held);
+  Step DoQuit();
+  Step DoCheckGrid();
+  Step DoBuildCandidates();
+  Step DoValidateCandidates();
+  Step DoScoreGame();
+  Step DoShowGameTotal();
+  Step DoAfterGame();
+
+  // The confirmation "Sure (Y/N)" at column 0 of the prompt line.
+  std::string AskSure();
+  // A prompt or message at the prompt spot after clearing the prompt line.
+  void Prompt(std::string_view text, int colour);
+  // A refusal: a double beep, the message, a pause of two seconds.
+  void Message(std::string_view text, int colour);
+  bool DiscardSlotFree() const;
+  const std::string& NewLetter() const;
+
   Terminal& term_;
   GameSettings settings_;
   DealSource deals_;
   GameState state_;
+  Board board_;
+  int wordListRow_ = 4;               // the row of the last word listed
+  std::set<std::string> notedFiles_;  // dictionary files the sysop has been told about
 };
 
 }  // namespace vorda

@@ -1,0 +1,118 @@
+#include "game/board.h"
+
+#include "game/game.h"
+#include "platform/cp437.h"
+
+namespace vorda {
+
+namespace {
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The text cut or filled with blanks to `width` characters; a longer text
+// is kept whole when `cut` is false.
+std::string Fit(std::string text, size_t width, bool cut) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  if (cut && text.size() > width) text.resize(width);
+  return text;
+}
+
+}  // namespace
+
+std::string SignedText(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+Board::Board(Terminal& terminal, const GameState& state, const GameSettings& settings)
+    : term_(terminal), state_(state), settings_(settings) {}
+
+void Board::DrawBoard() {
+  term_.ClearScreen();
+  BlankScreen();
+
+  const std::array<std::string, 3> box = {cp437(" ┌────┐"), cp437(" │    │"), cp437(" └────┘")};
+  for (int top : {9, 4}) {
+    for (int i = 0; i < 3; ++i) {
+      term_.PrintCoded(box[i], top + i, 8, 5, 0);
+      term_.PrintCoded(box[i], top + i, 62, 5, 0);
+    }
+  }
+
+  term_.PrintCoded("  NEW  ", 7, 8, 15, 0);
+  term_.PrintCoded(" SAVED ", 12, 8, 15, 0);
+  term_.PrintCoded("DISCARD", 7, 63, 15, 0);
+  term_.PrintCoded("DISCARD", 12, 63, 15, 0);
+  for (auto [row, col] : {std::pair{8, 8}, {8, 62}, {13, 8}, {13, 62}}) {
+    term_.PrintCoded(" LETTER ", row, col, 15, 0);
+  }
+
+  term_.PrintCoded(cp437(" ┌" + Repeat("────┬", 4) + "────┐"), 4, 25, 13, 0);
+  for (int row = 5; row <= 13; ++row) {
+    std::string line = row % 2 == 1 ? " │" + Repeat("    │", 5)
+                                    : " ├" + Repeat("────┼", 4) + "────┤";
+    term_.PrintCoded(cp437(line), row, 25, 13, 0);
+  }
+  term_.PrintCoded(cp437(" └" + Repeat("────┴", 4) + "────┘ "), 14, 25, 13, 0);
+
+  term_.PrintCoded("V O R D A  The Faster Smart Set Word Game ", 1, 15, 15, 0);
+  term_.PrintCoded("       A    B    C    D    E    ", 3, 22, 7, 0);
+  term_.PrintCoded("       A    B    C    D    E     ", 15, 22, 7, 0);
+  for (int row = 1; row <= 5; ++row) {
+    std::string number = " " + std::to_string(row) + " ";
+    term_.PrintCoded(number, CellScreenRow[row], 22, 7, 0);
+    term_.PrintCoded(number, CellScreenRow[row], 53, 7, 0);
+  }
+  DrawPlayerBox();
+}
+
+void Board::BlankScreen() {
+  const std::string blanks(80, ' ');
+  for (int row = 1; row <= 25; ++row) term_.PrintCoded(blanks, row, 1, 15, 0);
+}
+
+void Board::DrawPlayerBox() {
+  const std::string area(42, ' ');
+  term_.PrintCoded(cp437("┌" + Repeat("─", 25) + "┬" + Repeat("─", 7) + "┬" + Repeat("─", 42) + "┐"),
+                   19, 1, 9, 0);
+  term_.PrintCoded(cp437("│@X0B       Player Name       @X09│ @X0BScore @X09│" + area + "│"), 20, 1, 9, 0);
+  term_.PrintCoded(cp437("├" + Repeat("─", 25) + "┼" + Repeat("─", 7) + "┤" + area + "│"), 21, 1, 9, 0);
+  // The name goes out as it is: an "@" in it is a character, not the start
+  // of a colour code.  A name longer than the field is cut; a total too
+  // long for its field is shown whole.
+  term_.PrintCoded(cp437("│@X0F"), 22, 1, 9, 0);
+  term_.SendText(Fit(settings_.userName, 25, true));
+  term_.PrintCoded(cp437("@X09│@X0F" + Fit(SignedText(state_.PlayerTotal), 7, false) + "@X09│" + area + "│"),
+                   22, 27, 15, 0);
+  term_.PrintCoded(cp437("└" + Repeat("─", 25) + "┴" + Repeat("─", 7) + "┴" + Repeat("─", 42) + "┘"),
+                   23, 1, 9, 0);
+}
+
+void Board::ShowTurnStatus() {
+  term_.PrintCoded("Playing Day = " + settings_.weekStartText + " ", 2, 26, 11, 0);
+  term_.PrintCoded("Working on letter number :" + SignedText(state_.LetterNumber), 20, 40, 13, 0);
+  term_.PrintCoded(std::string(26, ' '), 21, 40, 7, 0);
+  lastStatusText_ = "Playing game #" + SignedText(state_.GameNumber) + " of " +
+                    SignedText(settings_.GamesPerDay) + " games.";
+  term_.PrintCoded(lastStatusText_, 22, 40, 13, 0);
+}
+
+void Board::ClearPromptLine() { term_.PrintCoded(std::string(74, ' '), kPromptRow, kPromptColumn, 15, 0); }
+
+void Board::Beep(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (settings_.localSound == "YES") term_.LocalBell();
+    term_.RingBell();
+  }
+}
+
+void Board::ShowCell(int cell, std::string_view text, int colour) {
+  int row = (cell - 1) % 5 + 1;
+  int column = (cell - 1) / 5 + 1;
+  term_.PrintCoded(text, CellScreenRow[row], CellScreenColumn[column], colour, 0);
+}
+
+}  // namespace vorda

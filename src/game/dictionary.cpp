@@ -1,0 +1,124 @@
+#include "game/dictionary.h"
+
+#include <cctype>
+
+#include "platform/files.h"
+
+namespace vorda {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Calls f(line) for every line of the content; LF, CR LF and CR end a line,
+// and a last line without an end counts.  f returns false to stop.
+template <typename F>
+void ForEachLine(std::string_view content, F&& f) {
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t end = content.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = content.size();
+    if (!f(content.substr(pos, end - pos))) return;
+    pos = end;
+    if (pos < content.size() && content[pos] == '\r') ++pos;
+    if (pos < content.size() && content[pos] == '\n') ++pos;
+  }
+}
+
+}  // namespace
+
+std::string_view DictionaryItem(std::string_view line) {
+  size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  size_t end = line.find(',', start);
+  if (end == std::string_view::npos) end = line.size();
+  while (end > start && IsBlank(line[end - 1])) --end;
+  return line.substr(start, end - start);
+}
+
+LookupResult LookupInList(std::string_view content, std::string_view word) {
+  LookupResult result = LookupResult::NotFound;
+  ForEachLine(content, [&](std::string_view line) {
+    // std::string_view compares as unsigned bytes: by character code.
+    int order = DictionaryItem(line).compare(word);
+    if (order < 0) return true;
+    result = order == 0 ? LookupResult::Valid : LookupResult::Refused;
+    return false;
+  });
+  return result;
+}
+
+std::string DictionaryPrefix(std::string_view dictionaryDir) {
+  std::string dir(dictionaryDir);
+  if (dir.empty() || dir == "HOME" || dir == "HOME\\") return "";
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  return dir;
+}
+
+std::string DictionaryFileName(std::string_view dictionaryDir, char initial) {
+  return DictionaryPrefix(dictionaryDir) + initial + "1.dic";
+}
+
+Dictionary::Dictionary(std::string_view dictionaryDir) : prefix_(DictionaryPrefix(dictionaryDir)) {}
+
+Dictionary::Answer Dictionary::Lookup(std::string_view word) {
+  Answer answer;
+  if (word.empty()) return answer;
+  LetterFile& file = files_[static_cast<unsigned char>(word[0])];
+  if (!file.loaded) {
+    file.loaded = true;
+    file.name = prefix_ + word[0] + "1.dic";
+    file.content = readWholeFile(file.name, &file.error);
+  }
+  answer.fileName = file.name;
+  if (!file.content) {
+    answer.fileMissing = true;
+    answer.error = file.error;
+    return answer;
+  }
+  answer.result = LookupInList(*file.content, word);
+  return answer;
+}
+
+std::vector<std::string> DictionaryReport(std::string_view dictionaryDir) {
+  std::vector<std::string> lines;
+  std::string prefix = DictionaryPrefix(dictionaryDir);
+  lines.push_back("dictionary directory: " +
+                  (prefix.empty() ? std::string("the working directory") : resolvePath(prefix)));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::string name = prefix + letter + "1.dic";
+    std::string line = "dictionary " + std::string(1, letter) + ": ";
+    std::string error;
+    std::optional<std::string> content = readWholeFile(name, &error);
+    if (!content) {
+      lines.push_back(line + name + " cannot be read (" + error + ")");
+      continue;
+    }
+    long words = 0, firstUnsorted = 0, firstLower = 0, lineNumber = 0;
+    std::string previous;
+    ForEachLine(*content, [&](std::string_view text) {
+      ++lineNumber;
+      std::string_view item = DictionaryItem(text);
+      if (item.empty()) return true;
+      ++words;
+      if (!firstUnsorted && item < std::string_view(previous)) firstUnsorted = lineNumber;
+      if (!firstLower) {
+        for (char c : item) {
+          if (std::islower(static_cast<unsigned char>(c))) {
+            firstLower = lineNumber;
+            break;
+          }
+        }
+      }
+      previous.assign(item);
+      return true;
+    });
+    line += resolvePath(name) + ", " + std::to_string(words) + (words == 1 ? " word, " : " words, ");
+    line += firstUnsorted ? "not sorted (line " + std::to_string(firstUnsorted) + ")" : "sorted";
+    line += firstLower ? ", not upper case (line " + std::to_string(firstLower) + ")" : ", upper case";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace vorda

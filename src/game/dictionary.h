@@ -1,0 +1,68 @@
+#pragma once
+// The dictionary: one plain-text file per initial letter ("A1.dic" ..
+// "Z1.dic") in the configured dictionary directory, one upper-case word per
+// line, sorted by character code.  A lookup reads the letter's list from its
+// start and stops at the first entry that sorts after the word.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorda {
+
+enum class LookupResult {
+  Valid,     // the word is in the list
+  Refused,   // an entry that sorts after the word came first
+  NotFound,  // the end of the list came first
+};
+
+// The entry a line holds: leading blanks skipped, ending at the line end or
+// at a comma, blanks at its end removed.
+std::string_view DictionaryItem(std::string_view line);
+
+// Looks a word up in a list's content.  Lines end in LF, CR LF or CR.
+// Comparison is by character code, so lower-case entries never match.
+LookupResult LookupInList(std::string_view content, std::string_view word);
+
+// The text that the letter files' names start with: the configured
+// directory with a "\" at its end, or nothing for "HOME" (the working
+// directory, where the files are opened by their bare names).
+std::string DictionaryPrefix(std::string_view dictionaryDir);
+
+// The DOS-style name of the file for words starting with `initial`.
+std::string DictionaryFileName(std::string_view dictionaryDir, char initial);
+
+// The lookups of one game's checking.  Each letter's file is read the first
+// time a word of that letter is looked up and kept until the object goes.
+class Dictionary {
+ public:
+  explicit Dictionary(std::string_view dictionaryDir);
+
+  struct Answer {
+    LookupResult result = LookupResult::NotFound;
+    // Set when the letter's file could not be read: the word is not valid.
+    bool fileMissing = false;
+    std::string fileName;  // the file's name as the door opened it
+    std::string error;     // why it could not be read
+  };
+  Answer Lookup(std::string_view word);
+
+ private:
+  struct LetterFile {
+    bool loaded = false;
+    std::optional<std::string> content;
+    std::string name;
+    std::string error;
+  };
+  std::string prefix_;
+  std::array<LetterFile, 256> files_{};
+};
+
+// For the door's installation check: one "name: value" line per letter,
+// telling the file, its word count and whether it is sorted and in upper
+// case (or why it cannot be read).
+std::vector<std::string> DictionaryReport(std::string_view dictionaryDir);
+
+}  // namespace vorda

@@ -1,0 +1,371 @@
+#include "game/game.h"
+
+#include <utility>
+
+#include "game/dictionary.h"
+#include "game/scoring.h"
+
+namespace vorda {
+
+namespace {
+
+// The choice prompts.
+constexpr std::string_view kWildcardPrompt = "Wildcard - User Choice ... Pick a letter ( A to Z )  ";
+constexpr std::string_view kHeldChoice = "Use Saved letter / New letter / Discard letter? (S N or D) ? ";
+constexpr std::string_view kHeldChoiceNoDiscard = "   Use Saved letter / New letter / ( S or N ) ? ";
+constexpr std::string_view kNewChoice = "@X0BPut letter in Grid, Save or Discard ? (G S or D)  ?  ";
+constexpr std::string_view kNewChoiceNoDiscard = "@X0BPut letter in Grid or Save ? ( G or S )  ?  ";
+constexpr std::string_view kDiscardChoice = "Discard Saved letter or New letter  (S or N) ? ";
+constexpr std::string_view kQuitPrompt = " No points for incomplete game, Really Quit ? (Y/N) ";
+constexpr std::string_view kAnotherGame = "Play another Game? Y/N  ";
+
+// The placement prompts.
+constexpr std::string_view kColumnPrompt = "@X0BGrid Column (A-E)  ?  ";
+constexpr std::string_view kRowPrompt = "@X0BGrid Row  (1-5) ? ";
+constexpr std::string_view kSure = "@X0E  Sure  (Y/N)   ? ";
+
+// The refusals.
+constexpr std::string_view kHeldCellUsed = "@X0C         Sorry, Space Already Being Used                ";
+constexpr std::string_view kNewCellUsed = "         Sorry, Letter already in that spot";
+constexpr std::string_view kDiscardsFull = "     Sorry, Both Discards Being Used ";
+constexpr std::string_view kAlreadyHeld = "         Sorry, Letter already being held";
+
+// The checking and scoring messages.
+constexpr std::string_view kGridNotCompleted = "@X0A Grid not completed .. skipping checking routine.";
+constexpr std::string_view kMakingList = "@X0A  Making your words list  ... please wait... ";
+constexpr std::string_view kValidating = "@X0C  Validating words list... please wait..       ";
+constexpr std::string_view kCalculating = "@X0A Checking Completed .. Now Calculating Scores ...   Hold On... ";
+
+// The column and row a Q answers at the placement prompts.
+constexpr int kQuitMarker = 20;
+
+// The checking line is light blue, the colour of the player box's frame
+// around the status area (and what ANSI callers of the DOS door saw).
+constexpr int kCheckingColour = 9;
+
+}  // namespace
+
+Game::Game(Terminal& terminal, GameSettings settings, DealSource deals)
+    : term_(terminal),
+      settings_(std::move(settings)),
+      deals_(std::move(deals)),
+      board_(term_, state_, settings_) {}
+
+Game::~Game() = default;
+
+TurnEnd Game::StartGame() { return Run(Step::StartGame); }
+
+TurnEnd Game::EndGame() { return Run(Step::CheckGrid); }
+
+void Game::ClearGame() {
+  for (std::string& cell : state_.WordGrid) cell.clear();
+  state_.DiscardSlot1.clear();
+  state_.DiscardSlot2.clear();
+  state_.HeldLetter.clear();
+  for (std::string& word : state_.Candidates) word.clear();
+  state_.CandidatePoints.fill(0);
+}
+
+TurnEnd Game::Run(Step step) {
+  for (;;) {
+    switch (step) {
+      case Step::UpdateScores:
+        return TurnEnd::UpdateScores;
+      case Step::CloseWithoutUpdate:
+        return TurnEnd::CloseWithoutUpdate;
+      default:
+        step = RunStep(step);
+    }
+  }
+}
+
+Game::Step Game::RunStep(Step step) {
+  switch (step) {
+    case Step::StartGame: return DoStartGame();
+    case Step::CheckEnd: return DoCheckEnd();
+    case Step::Offer: return DoOffer();
+    case Step::Choose: return DoChoose();
+    case Step::Hold: return DoHold();
+    case Step::Discard: return DoDiscard();
+    case Step::PlaceHeld: return DoPlace(true);
+    case Step::PlaceNew: return DoPlace(false);
+    case Step::Quit: return DoQuit();
+    case Step::CheckGrid: return DoCheckGrid();
+    case Step::BuildCandidates: return DoBuildCandidates();
+    case Step::ValidateCandidates: return DoValidateCandidates();
+    case Step::ScoreGame: return DoScoreGame();
+    case Step::ShowGameTotal: return DoShowGameTotal();
+    case Step::AfterGame: return DoAfterGame();
+    case Step::UpdateScores:
+    case Step::CloseWithoutUpdate: break;
+  }
+  return step;
+}
+
+// ---- Helpers -------------------------------------------------------------
+
+std::string Game::AskSure() {
+  board_.ClearPromptLine();
+  term_.PrintCoded(kSure, kPromptRow, 0, 15, 0);
+  return term_.WaitValidKey("YN");
+}
+
+void Game::Prompt(std::string_view text, int colour) {
+  board_.ClearPromptLine();
+  term_.PrintCoded(text, kPromptRow, kPromptColumn, colour, 0);
+}
+
+void Game::Message(std::string_view text, int colour) {
+  board_.Beep(2);
+  Prompt(text, colour);
+  term_.Pause(2);
+}
+
+bool Game::DiscardSlotFree() const { return state_.DiscardSlot1.empty() || state_.DiscardSlot2.empty(); }
+
+const std::string& Game::NewLetter() const {
+  static const std::string none;
+  int n = state_.LetterNumber;
+  return n >= 1 && n <= 27 ? state_.Deal[n] : none;
+}
+
+// ---- The turn loop ---------------------------------------------------------
+
+Game::Step Game::DoStartGame() {
+  state_.CarrierLost = 0;
+  ++state_.GameNumber;
+  board_.DrawBoard();
+  std::string deal = deals_ ? deals_(state_.GameNumber) : std::string();
+  for (size_t i = 1; i <= 27; ++i) {
+    state_.Deal[i] = i <= deal.size() ? deal.substr(i - 1, 1) : std::string();
+  }
+  state_.LetterNumber = 1;
+  return Step::CheckEnd;
+}
+
+Game::Step Game::DoCheckEnd() {
+  if (state_.LetterNumber > 27 && state_.DiscardSlot1.empty()) return Step::CheckGrid;
+  if (state_.LetterNumber > 27 && state_.DiscardSlot2.empty()) return Step::CheckGrid;
+  if (state_.LetterNumber <= 27) return Step::Offer;
+  // All 27 letters are used and both slots are full: a held letter goes
+  // into the one cell left.
+  if (state_.HeldLetter.empty()) return Step::Offer;
+  for (int cell = 1; cell <= 25; ++cell) {
+    if (!state_.WordGrid[cell].empty()) continue;
+    state_.WordGrid[cell] = state_.HeldLetter;
+    board_.ShowCell(cell, state_.HeldLetter, 13);
+    term_.PrintCoded(" ", kHeldBoxRow, 12, 13, 0);
+    term_.PrintCoded(" ", kNewBoxRow, 12, 14, 0);
+    state_.HeldLetter.clear();
+    return Step::CheckEnd;
+  }
+  return Step::CheckGrid;
+}
+
+Game::Step Game::DoOffer() {
+  if (state_.LetterNumber > 27) return Step::CheckGrid;
+  std::string& letter = state_.Deal[state_.LetterNumber];
+  if (letter == "*") {
+    term_.PrintCoded(" *", kNewBoxRow, kLetterBoxColumn, 14, 0);
+    Prompt(kWildcardPrompt, 14);
+    letter = term_.WaitValidKey("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  }
+  term_.PrintCoded(" " + letter, kNewBoxRow, kLetterBoxColumn, 14, 0);
+  return Step::Choose;
+}
+
+Game::Step Game::DoChoose() {
+  board_.ShowTurnStatus();
+  const bool discard = DiscardSlotFree();
+  if (!state_.HeldLetter.empty()) {
+    Prompt(discard ? kHeldChoice : kHeldChoiceNoDiscard, 12);
+    std::string key = term_.WaitValidKey(discard ? "SNDQ" : "SNQ");
+    if (key == "N") return Step::PlaceNew;
+    if (key == "D") return Step::Discard;
+    if (key == "S") return AskSure() == "Y" ? Step::PlaceHeld : Step::Choose;
+    return AskSure() == "Y" ? Step::Quit : Step::Choose;
+  }
+  Prompt(discard ? kNewChoice : kNewChoiceNoDiscard, 15);
+  std::string key = term_.WaitValidKey(discard ? "GSDQ" : "GSQ");
+  term_.PrintCoded(key, kPromptRow, 55, 12, 0);
+  if (key == "S") return AskSure() == "Y" ? Step::Hold : Step::Choose;
+  if (key == "D") return Step::Discard;
+  if (key == "G") return Step::PlaceNew;
+  return AskSure() == "Y" ? Step::Quit : Step::Choose;
+}
+
+Game::Step Game::DoHold() {
+  if (!state_.HeldLetter.empty()) {
+    Message(kAlreadyHeld, 12);
+    return Step::Choose;
+  }
+  state_.HeldLetter = NewLetter();
+  term_.PrintCoded(" " + state_.HeldLetter, kHeldBoxRow, kLetterBoxColumn, 13, 0);
+  ++state_.LetterNumber;
+  return Step::CheckEnd;
+}
+
+Game::Step Game::DoDiscard() {
+  if (!DiscardSlotFree()) {
+    Message(kDiscardsFull, 12);
+    return Step::Choose;
+  }
+  board_.ClearPromptLine();
+  bool held = false;
+  if (!state_.HeldLetter.empty()) {
+    term_.PrintCoded(kDiscardChoice, kPromptRow, kPromptColumn, 12, 0);
+    held = term_.WaitValidKey("SN") == "S";
+  }
+  // Letters 26 and 27 cannot be discarded: both would be needed to fill
+  // the grid.  The choice returns with nothing changed.
+  if (!held && state_.LetterNumber > 25) return Step::CheckEnd;
+
+  const bool first = state_.DiscardSlot1.empty();
+  if (AskSure() != "Y") return Step::CheckEnd;
+  std::string& slot = first ? state_.DiscardSlot1 : state_.DiscardSlot2;
+  slot = held ? state_.HeldLetter : NewLetter();
+  term_.PrintCoded(slot, first ? kFirstDiscardRow : kSecondDiscardRow, kDiscardColumn, 12, 0);
+  if (held) {
+    state_.HeldLetter.clear();
+    term_.PrintCoded("  ", kHeldBoxRow, kLetterBoxColumn, 13, 0);
+  } else {
+    ++state_.LetterNumber;
+  }
+  return Step::CheckEnd;
+}
+
+Game::Step Game::DoPlace(bool held) {
+  const std::string letter = held ? state_.HeldLetter : NewLetter();
+  const int boxRow = held ? kHeldBoxRow : kNewBoxRow;
+  for (;;) {
+    board_.ClearPromptLine();
+    term_.PrintCoded("@X0A-" + letter, boxRow, kLetterBoxColumn, 15, 0);
+
+    if (held) {
+      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, 15, 0);
+    } else {
+      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, 0, 15);
+    }
+    std::string key = term_.WaitValidKey("QABCDE");
+    term_.PrintCoded(key, kPromptRow, held ? 24 : 25, 13, 0);
+    if (key == "Q") {
+      term_.PrintCoded(kSure, kPromptRow, 0, 15, 0);
+      if (term_.WaitValidKey("YN") == "Y") return Step::CheckGrid;
+      continue;
+    }
+    const int column = key[0] - 'A';  // 0..4
+
+    term_.PrintCoded(kRowPrompt, kPromptRow, 30, 15, 0);
+    key = term_.WaitValidKey("Q12345");
+    term_.PrintCoded(key, kPromptRow, 50, 13, 0);
+    const int row = key == "Q" ? kQuitMarker : key[0] - '0';
+    const int cell = 5 * column + row;
+    const bool real = row != kQuitMarker;
+    const bool empty = real && state_.WordGrid[cell].empty();
+    if (empty) board_.ShowCell(cell, letter, 14);
+
+    term_.PrintCoded(kSure, kPromptRow, 55, 15, 0);
+    if (term_.WaitValidKey("YN") == "N") {
+      if (empty) board_.ShowCell(cell, " ", 14);
+      continue;
+    }
+    if (!real) return Step::CheckGrid;
+    if (!empty) {
+      Message(held ? kHeldCellUsed : kNewCellUsed, held ? 15 : 12);
+      continue;
+    }
+    state_.WordGrid[cell] = letter;
+    board_.ShowCell(cell, letter, 13);
+    if (held) {
+      state_.HeldLetter.clear();
+      term_.PrintCoded("  ", kHeldBoxRow, kLetterBoxColumn, 13, 0);
+    } else {
+      ++state_.LetterNumber;
+    }
+    return Step::CheckEnd;
+  }
+}
+
+Game::Step Game::DoQuit() {
+  Prompt(kQuitPrompt, 12);
+  if (term_.WaitValidKey("YN") == "Y") return Step::CheckGrid;
+  board_.ShowTurnStatus();
+  return Step::Choose;
+}
+
+// ---- The end of a game: checking and scoring ------------------------------
+
+Game::Step Game::DoCheckGrid() {
+  int filled = 0;
+  for (int cell = 1; cell <= 25; ++cell) filled += !state_.WordGrid[cell].empty();
+  if (filled == 25) return Step::BuildCandidates;
+  Prompt(kGridNotCompleted, 15);
+  term_.Pause(5);
+  return Step::ShowGameTotal;
+}
+
+Game::Step Game::DoBuildCandidates() {
+  Prompt(kMakingList, 15);
+  for (int row = 4; row <= 15; ++row) term_.PrintCoded(std::string(18, ' '), row, 58, 15, 0);
+  term_.PrintCoded(" Words - Points", 3, 60, 14, 0);
+  wordListRow_ = 4;
+  state_.Candidates = BuildCandidates(state_.WordGrid);
+  return Step::ValidateCandidates;
+}
+
+Game::Step Game::DoValidateCandidates() {
+  Prompt(kValidating, 15);
+  Dictionary dictionary(settings_.dictionaryDir);
+  CandidateWords& words = state_.Candidates;
+  ValidationEvents events;
+  events.checking = [&](int n) {
+    term_.PrintCoded("  Checking : " + words[n] + "     ", 21, 40, kCheckingColour, 0);
+  };
+  events.valid = [&](int n, int16_t value) {
+    term_.PrintCoded(words[n] + " Valid - Maybe" + SignedText(value) + " points     ", 20, 40, 13, 0);
+    ++wordListRow_;
+    std::string word = words[n];
+    if (word.size() < 7) word.append(7 - word.size(), ' ');
+    term_.PrintCoded(word + " - " + SignedText(value), wordListRow_, 60, 15, 0);
+  };
+  auto lookup = [&](const std::string& word) {
+    Dictionary::Answer answer = dictionary.Lookup(word);
+    if (answer.fileMissing && notedFiles_.insert(answer.fileName).second) {
+      term_.SysopNote("Dictionary file " + answer.fileName + " cannot be read (" + answer.error +
+                      "): words starting with " + word.substr(0, 1) + " count as not valid");
+    }
+    return answer.result;
+  };
+  ValidateCandidates(words, state_.CandidatePoints, lookup, events);
+  return Step::ScoreGame;
+}
+
+Game::Step Game::DoScoreGame() {
+  if (state_.CarrierLost > 10) return Step::ShowGameTotal;
+  Prompt(kCalculating, 15);
+  const int sum = SumPoints(state_.CandidatePoints);
+  state_.GamePoints = int16_t(state_.GamePoints + sum);
+  std::string& status = board_.LastStatusText();
+  status += SignedText(sum) + " points ";
+  term_.PrintCoded(status, 20, 37, 11, 0);
+  return Step::ShowGameTotal;
+}
+
+Game::Step Game::DoShowGameTotal() {
+  term_.PrintCoded(" This games total points " + SignedText(state_.GamePoints) + "      ", 22, 37, 14, 0);
+  state_.PlayerTotal += state_.GamePoints;
+  state_.GamePoints = 0;
+  return Step::AfterGame;
+}
+
+Game::Step Game::DoAfterGame() {
+  if (state_.CarrierLost > 10) return Step::CloseWithoutUpdate;
+  if (state_.GameNumber >= settings_.GamesPerDay) return Step::UpdateScores;
+  Prompt(kAnotherGame, 14);
+  if (term_.WaitValidKey("YN") == "N") return Step::UpdateScores;
+  state_.GamePoints = 0;
+  ClearGame();
+  return Step::StartGame;
+}
+
+}  // namespace vorda
