@@ -27,15 +27,51 @@ struct ScoreTable {
   std::array<PlayerRecord, kRows + 1> rows{};
 };
 
+inline constexpr std::string_view kScoreFileName = "VORDA.ply";
+inline constexpr int kNameWidth = 25;
+inline constexpr int kFlagsWidth = 8;
+inline constexpr size_t kScoreFileSize = size_t(ScoreTable::kRows) * ScoreTable::kRecordSize;
+
 PlayerRecord EmptyRecord(double weekStart, double today);
 bool IsEmptyRecord(const PlayerRecord& record);
+
+// A name as the file stores it: cut or padded with blanks to 25 characters.
+std::string StoredName(std::string_view name);
 
 // Byte image of the whole file, and back.  A shorter image is read for the
 // whole records it holds; the rest count as empty records of that week.
 std::string EncodeScoreTable(const ScoreTable& table);
 ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double today);
 
+// 75 empty records of the week.
+ScoreTable NewScoreTable(double weekStart, double today);
+
 void SortScoreRows(ScoreTable& table);
 int FindPlayerRow(const ScoreTable& table, std::string_view userName);
+
+// ---- The file itself ------------------------------------------------------
+// `path` is the score file's name as the file helpers take it.
+
+// How a data file stood when it was read.
+enum class FileState {
+  Missing,     // no such file
+  Unreadable,  // there, but it could not be read: never overwrite it
+  Read,
+};
+
+struct LoadedScoreTable {
+  FileState state = FileState::Missing;
+  ScoreTable table;
+  std::string error;  // why it could not be read
+};
+
+// Writes a new file of 75 empty records, replacing the old one as a whole.
+bool CreateScoreFile(std::string_view path, double weekStart, double today,
+                     std::string* error = nullptr);
+// Reads all 75 records; a missing file leaves the table as 75 empty records.
+LoadedScoreTable LoadScoreTable(std::string_view path, double weekStart, double today);
+// Sorts rows 3..75 and writes all 75 records, replacing the file as a whole;
+// on failure the old file stays as it was.
+bool SaveScoreTable(std::string_view path, ScoreTable& table, std::string* error = nullptr);
 
 }  // namespace vorda

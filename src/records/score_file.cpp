@@ -1,0 +1,156 @@
+#include "records/score_file.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "platform/files.h"
+#include "records/data_file.h"
+
+namespace vorda {
+namespace {
+
+constexpr int kFirstPlayerRow = 3;
+
+void PutText(std::string& out, std::string_view text, size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  out += field;
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+}
+
+void PutF64(std::string& out, double d) {
+  const uint64_t v = std::bit_cast<uint64_t>(d);
+  for (int i = 0; i < 8; ++i) out += char((v >> (8 * i)) & 0xFF);
+}
+
+uint64_t GetLE(std::string_view bytes, size_t at, int size) {
+  uint64_t v = 0;
+  for (int i = 0; i < size; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+  return v;
+}
+
+// Field offsets inside a 57-byte record.
+constexpr size_t kName = 0, kWeekOf = 25, kPoints = 33, kScore = 37, kLastOn = 41, kFlags = 49;
+
+PlayerRecord DecodeRecord(std::string_view r) {
+  PlayerRecord rec;
+  rec.Name = std::string(r.substr(kName, kNameWidth));
+  rec.WeekOf = std::bit_cast<double>(GetLE(r, kWeekOf, 8));
+  rec.Points = int32_t(uint32_t(GetLE(r, kPoints, 4)));
+  rec.Score = int32_t(uint32_t(GetLE(r, kScore, 4)));
+  rec.LastOn = std::bit_cast<double>(GetLE(r, kLastOn, 8));
+  rec.DayFlags = std::string(r.substr(kFlags, kFlagsWidth));
+  return rec;
+}
+
+// A name compared as the file keeps it: cut to 25, trailing blanks dropped.
+std::string_view ComparableName(std::string_view name) {
+  name = name.substr(0, kNameWidth);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace
+
+PlayerRecord EmptyRecord(double weekStart, double today) {
+  PlayerRecord rec;
+  rec.Name = StoredName("No One Yet");
+  rec.WeekOf = weekStart;
+  rec.Points = 0;
+  rec.Score = 0;
+  rec.LastOn = today;
+  rec.DayFlags = "00000000";
+  return rec;
+}
+
+bool IsEmptyRecord(const PlayerRecord& record) {
+  return record.Name.compare(0, 6, "No One") == 0;
+}
+
+std::string StoredName(std::string_view name) {
+  std::string out;
+  PutText(out, name, kNameWidth);
+  return out;
+}
+
+std::string EncodeScoreTable(const ScoreTable& table) {
+  std::string out;
+  out.reserve(kScoreFileSize);
+  for (int k = 1; k <= ScoreTable::kRows; ++k) {
+    const PlayerRecord& rec = table.rows[k];
+    PutText(out, rec.Name, kNameWidth);
+    PutF64(out, rec.WeekOf);
+    PutU32(out, uint32_t(rec.Points));
+    PutU32(out, uint32_t(rec.Score));
+    PutF64(out, rec.LastOn);
+    PutText(out, rec.DayFlags, kFlagsWidth);
+  }
+  return out;
+}
+
+ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double today) {
+  ScoreTable table = NewScoreTable(weekStart, today);
+  const size_t whole = std::min<size_t>(bytes.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
+  for (size_t k = 1; k <= whole; ++k)
+    table.rows[k] = DecodeRecord(bytes.substr((k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize));
+  return table;
+}
+
+ScoreTable NewScoreTable(double weekStart, double today) {
+  ScoreTable table;
+  for (int k = 1; k <= ScoreTable::kRows; ++k) table.rows[k] = EmptyRecord(weekStart, today);
+  return table;
+}
+
+// One pass with stepping back over rows 3..75 (a gnome sort): a row moves up
+// only past rows with a lower Score, so equal scores keep their order.
+void SortScoreRows(ScoreTable& table) {
+  auto& rows = table.rows;
+  int i = kFirstPlayerRow;
+  while (i <= ScoreTable::kRows - 1) {
+    if (rows[i + 1].Score > rows[i].Score) {
+      std::swap(rows[i], rows[i + 1]);
+      i = (i == kFirstPlayerRow) ? i + 1 : i - 1;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// The caller's row, or the first empty row for a new player.  With rows
+// 3..75 all taken by others the new player takes row 75.  The whole name
+// must match (trailing blanks aside), so BOB never takes BOBBY's record.
+int FindPlayerRow(const ScoreTable& table, std::string_view userName) {
+  const std::string_view wanted = ComparableName(userName);
+  for (int r = kFirstPlayerRow; r <= ScoreTable::kRows; ++r) {
+    if (IsEmptyRecord(table.rows[r])) return r;
+    if (ComparableName(table.rows[r].Name) == wanted) return r;
+  }
+  return ScoreTable::kRows;
+}
+
+bool CreateScoreFile(std::string_view path, double weekStart, double today, std::string* error) {
+  return replaceFile(path, EncodeScoreTable(NewScoreTable(weekStart, today)), error);
+}
+
+LoadedScoreTable LoadScoreTable(std::string_view path, double weekStart, double today) {
+  LoadedScoreTable loaded;
+  DataFile file = ReadDataFile(path);
+  loaded.state = file.state;
+  loaded.error = std::move(file.error);
+  loaded.table = DecodeScoreTable(file.state == FileState::Read ? std::string_view(file.content)
+                                                                : std::string_view(),
+                                  weekStart, today);
+  return loaded;
+}
+
+bool SaveScoreTable(std::string_view path, ScoreTable& table, std::string* error) {
+  SortScoreRows(table);
+  return replaceFile(path, EncodeScoreTable(table), error);
+}
+
+}  // namespace vorda
