@@ -6,8 +6,6 @@ namespace vorda {
 
 namespace {
 
-constexpr int kNameWidth = 25;
-
 bool dayOpen(std::string_view dayFlags, int day) {
   return day >= 1 && size_t(day) <= dayFlags.size() && dayFlags[size_t(day - 1)] == '0';
 }
@@ -75,18 +73,17 @@ class Admission {
   // only; the score update writes it.
   void takeCallersRow() {
     PlayerRecord& row = call_.records.table().rows.at(size_t(call_.records.FindPlayerRow()));
-    const std::string& name = call_.userName;
+    const std::string name = StoredName(call_.userName);
     // When all player rows are taken, FindPlayerRow names row 75 even though
     // it belongs to somebody else; that player's points and days are not the
     // caller's.
-    const bool found = !IsEmptyRecord(row) && row.Name.compare(0, name.size(), name) == 0;
+    const bool found = !IsEmptyRecord(row) && StoredName(row.Name) == name;
     if (found) {
       dayFlags_ = row.DayFlags;
       call_.game.state().PlayerTotal = row.Points;
       return;
     }
     row.Name = name;
-    if (row.Name.size() < size_t(kNameWidth)) row.Name.resize(size_t(kNameWidth), ' ');
     row.WeekOf = call_.dates.WeekStart;
     row.Points = 0;
     row.Score = 0;

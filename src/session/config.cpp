@@ -1,12 +1,10 @@
 #include "session/config.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
 
 #include "platform/files.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -43,34 +41,8 @@ std::string upperAscii(std::string text) {
   return text;
 }
 
-// The number at the start of a text (leading blanks skipped), rounded to
-// the nearest whole number with halves to the even neighbour; 0 without one.
-double leadingNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  std::string number;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
-  bool digits = false;
-  while (i < text.size() && std::isdigit((unsigned char)text[i])) number += text[i++], digits = true;
-  if (i < text.size() && text[i] == '.') {
-    number += text[i++];
-    while (i < text.size() && std::isdigit((unsigned char)text[i])) number += text[i++], digits = true;
-  }
-  if (!digits) return 0;
-  return std::strtod(number.c_str(), nullptr);
-}
-
-long WholeNumber(std::string_view text) {
-  double value = std::nearbyint(leadingNumber(text));
-  return long(std::clamp(value, -1e9, 1e9));
-}
-
-void AddBackslash(std::string& path) {
-  if (path.empty() || path.back() != '\\') path += '\\';
-}
-
 int clampWhole(std::string_view text, int low, int high) {
-  return int(std::clamp<long>(WholeNumber(text), low, high));
+  return int(std::clamp<int64_t>(WholeNumber(text), low, high));
 }
 
 }  // namespace
@@ -89,7 +61,7 @@ std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int
   // Line 7 has no lower limit in the file's rules; the floor only keeps a
   // huge negative number inside an int.
   c.lastGameRepeats = clampWhole(line(7), -32768, 3);
-  c.irqNumber = int16_t(clampWhole(line(8), -32768, 32767));
+  c.irqNumber = WholeNumber16(line(8));
   c.WildcardCount = clampWhole(line(9), 1, 7);
   c.asciiBulletinPath = line(10);
   c.colorBulletinPath = line(11);
