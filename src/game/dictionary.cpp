@@ -91,7 +91,7 @@ std::vector<std::string> DictionaryReport(std::string_view dictionaryDir) {
     std::string error;
     std::optional<std::string> content = readWholeFile(name, &error);
     if (!content) {
-      lines.push_back(line + name + " cannot be read (" + error + ")");
+      lines.push_back(line + "cannot be read: " + (error.empty() ? name : error));
       continue;
     }
     long words = 0, firstUnsorted = 0, firstLower = 0, lineNumber = 0;

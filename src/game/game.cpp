@@ -331,8 +331,9 @@ Game::Step Game::DoValidateCandidates() {
   auto lookup = [&](const std::string& word) {
     Dictionary::Answer answer = dictionary.Lookup(word);
     if (answer.fileMissing && notedFiles_.insert(answer.fileName).second) {
-      term_.SysopNote("Dictionary file " + answer.fileName + " cannot be read (" + answer.error +
-                      "): words starting with " + word.substr(0, 1) + " count as not valid");
+      term_.SysopNote("Dictionary file cannot be read: " +
+                      (answer.error.empty() ? answer.fileName : answer.error) + "; words starting with " +
+                      word.substr(0, 1) + " count as not valid");
     }
     return answer.result;
   };
