@@ -1,5 +1,6 @@
 #include "records/dates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -57,6 +58,10 @@ CallDates ComputeCallDates(const LocalDateTime& now) {
 }
 
 std::string DateText(double serial) {
+  // A date read from a damaged file may be anything; keep it within the
+  // years 1 to 9999 so that it still prints as a date.
+  if (!std::isfinite(serial)) serial = 0;
+  serial = std::clamp(serial, -693593.0, 2958465.0);
   const Civil c = CivilFromDays(int64_t(std::floor(serial)) + kSerialEpoch);
   return std::to_string(c.month) + "/" + std::to_string(c.day) + "/" + std::to_string(c.year);
 }

@@ -1,0 +1,101 @@
+#include "records/letters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "platform/files.h"
+
+namespace vorda {
+namespace {
+
+// Draws k from n: floor(r x n) + 1, for r in [0, 1).
+int DrawFrom(const UniformDraw& next, int n) {
+  const int k = int(std::floor(next() * n)) + 1;
+  return std::clamp(k, 1, n);
+}
+
+}  // namespace
+
+const std::array<std::string_view, kBlockLength>& LetterPool() {
+  static const std::array<std::string_view, kBlockLength> pool = {
+      "PRIYRR", "NUWTOO", "CEIITL", "AEAEEE", "AEMGEU", "FSRYIP", "AASRFI", "IIIETT", "ARISFY",
+      "HODRNL", "HORDLN", "HOTDND", "WVORRG", "AENGMN", "ISCTEP", "LMNPRT", "FDBRST", "NMVBKL",
+      "GWPSTR", "FBVNRE", "ETPLIC", "EEEEMA", "SESUNS", "OOOTUT", "AAAFSR", "HHLRDO", "NNENDA",
+  };
+  return pool;
+}
+
+UniformDraw SeededDraw(double today) {
+  // The time of day in seconds and the day itself both go into the seed,
+  // so no two drawings of different moments share their letters.
+  const double day = std::floor(today);
+  const auto seconds = uint32_t(std::lround((today - day) * 86400.0));
+  std::seed_seq seed{seconds, uint32_t(int64_t(day)), uint32_t(uint64_t(int64_t(day)) >> 32)};
+  auto engine = std::make_shared<std::mt19937_64>(seed);
+  return [engine] { return double((*engine)() >> 11) * 0x1.0p-53; };
+}
+
+std::array<std::string, 7> DrawWeekLetters(int wildcardCount, const UniformDraw& next,
+                                           const std::function<void(int day)>& dayDrawn) {
+  const int w = std::clamp(wildcardCount, 1, 7);
+  const auto& pool = LetterPool();
+  std::array<std::string, 7> week;
+  for (int d = 1; d <= 7; ++d) {
+    std::array<std::string, kBlocksPerDay> blocks;
+    for (std::string& block : blocks) {
+      std::array<bool, kBlockLength + 1> used{};
+      for (int step = 0; step < kBlockLength; ++step) {
+        int p = DrawFrom(next, kBlockLength);
+        // Draw again until the position is new to the block; a generator
+        // stuck on used values falls back to the first free position.
+        for (int tries = 1; used[p]; ++tries)
+          p = tries < 100000 ? DrawFrom(next, kBlockLength)
+                             : int(std::find(used.begin() + 1, used.end(), false) - used.begin());
+        used[p] = true;
+        block += pool[p - 1][DrawFrom(next, 6) - 1];
+      }
+    }
+    if (dayDrawn) dayDrawn(d);
+    for (int hit = 0; hit < 2 * w; ++hit)
+      for (std::string& block : blocks) block[2 * DrawFrom(next, 13) - 1] = '*';
+    for (const std::string& block : blocks) week[d - 1] += block;
+  }
+  return week;
+}
+
+std::string EncodeLettersFile(const std::array<std::string, 7>& week) {
+  std::string out;
+  out.reserve(kLettersFileSize);
+  for (const std::string& line : week) out += line + "\r\n";
+  return out;
+}
+
+std::array<std::string, 8> DecodeLettersFile(std::string_view content) {
+  std::array<std::string, 8> days;
+  const std::vector<std::string> lines = splitLines(content);
+  for (size_t d = 1; d <= 7 && d <= lines.size(); ++d) days[d] = lines[d - 1];
+  return days;
+}
+
+bool LettersFileComplete(std::string_view content) {
+  const std::vector<std::string> lines = splitLines(content);
+  if (lines.size() < 7) return false;
+  return std::all_of(lines.begin(), lines.begin() + 7,
+                     [](const std::string& l) { return l.size() >= size_t(kMinDayLettersLength); });
+}
+
+std::string LetterSlice(std::string_view dayLine, int game) {
+  if (game < 1 || game > kMaxGames) return {};
+  const size_t from = size_t(kSliceLength) * (game - 1);
+  if (from >= dayLine.size()) return {};
+  return std::string(dayLine.substr(from, kSliceLength));
+}
+
+std::string DealOf(std::string_view dayLine, int game) {
+  return LetterSlice(dayLine, game).substr(0, kDealLength);
+}
+
+}  // namespace vorda
