@@ -143,6 +143,7 @@ void ScreenParser::reset() {
   avatarArgs_.clear();
   patternDepth_ = 0;
   patternBudget_ = 0;
+  patternCut_ = false;
 }
 
 void ScreenParser::feed(uint8_t c, ScreenSink& sink) {
@@ -295,23 +296,35 @@ void ScreenParser::finishAvatar(ScreenSink& sink) {
 // pattern may hold any sequence, a repeat pattern included.  Left alone,
 // nesting multiplies the output by up to 255 at each level; so the
 // outermost command may expand to kMaxPatternOutput bytes in all, and a
-// pattern nested deeper than kMaxPatternDepth is dropped.
+// pattern nested deeper than kMaxPatternDepth is dropped.  An expansion cut
+// short may stop inside a sequence; that half sequence is dropped, so the
+// text that follows is read afresh.
 void ScreenParser::expandPattern(ScreenSink& sink) {
   if (patternDepth_ >= kMaxPatternDepth) return;
   std::string pattern = avatarArgs_.substr(1, avatarArgs_.size() - 2);
   int count = uint8_t(avatarArgs_.back());
-  if (patternDepth_ == 0) patternBudget_ = kMaxPatternOutput;
-  struct Depth {
-    int& depth;
-    explicit Depth(int& d) : depth(d) { ++depth; }
-    ~Depth() { --depth; }
-  } depth(patternDepth_);
-  for (int i = 0; i < count; ++i)
-    for (char b : pattern) {
-      if (patternBudget_ <= 0) return;
-      --patternBudget_;
-      feed(uint8_t(b), sink);
-    }
+  bool outermost = patternDepth_ == 0;
+  if (outermost) {
+    patternBudget_ = kMaxPatternOutput;
+    patternCut_ = false;
+  }
+  {
+    struct Depth {
+      int& depth;
+      explicit Depth(int& d) : depth(d) { ++depth; }
+      ~Depth() { --depth; }
+    } depth(patternDepth_);
+    for (int i = 0; i < count && !patternCut_; ++i)
+      for (char b : pattern) {
+        if (patternBudget_ <= 0) {
+          patternCut_ = true;
+          break;
+        }
+        --patternBudget_;
+        feed(uint8_t(b), sink);
+      }
+  }
+  if (outermost && patternCut_) state_ = State::Ground;
 }
 
 // ---- Screen ------------------------------------------------------------------

@@ -121,10 +121,11 @@ class ScreenParser {
   uint8_t avatarCommand_ = 0;
   int awaited_ = 0;
   std::string avatarArgs_;
-  // Repeat-pattern expansion: how deep and how many bytes are left for the
-  // outermost command.
+  // Repeat-pattern expansion: how deep, how many bytes are left for the
+  // outermost command, and whether it was cut short.
   int patternDepth_ = 0;
   int patternBudget_ = 0;
+  bool patternCut_ = false;
 };
 
 class LocalScreen : private ScreenSink {
