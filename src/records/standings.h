@@ -1,0 +1,38 @@
+#pragma once
+// The standings page: 19 lines built from the ScoreTable, for the ASCII
+// bulletin (no colour codes), the colour bulletin and the caller's screen
+// (with the codes).
+
+#include <array>
+#include <string>
+
+#include "records/score_file.h"
+
+namespace vorda {
+
+enum StandingsTarget {
+  kAsciiBulletin = 1,
+  kColorBulletin = 2,
+  kStandingsScreen = 3,
+};
+
+inline constexpr int kStandingsLines = 19;
+
+// A number in signed form: one leading blank when not negative (" 350").
+std::string SignedNumber(long long value);
+
+// A date of the page: m/d/yyyy, a blank in front when shorter than 9
+// characters and one behind when still shorter than 10.
+std::string PageDate(double serial);
+
+// The page's lines, in CP437.  The champion is record 1 as loaded at the
+// start of the call; the highest score is row 2 of `table`, the players
+// rows 3..12.
+std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& champion,
+                                                        const ScoreTable& table, double weekStart,
+                                                        bool withColorCodes);
+
+// A bulletin path of "NONE" or "none" switches that bulletin off.
+bool BulletinEnabled(const std::string& path);
+
+}  // namespace vorda
