@@ -17,6 +17,8 @@
 // door next waits or pauses.
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -125,6 +127,47 @@ class Terminal {
   void Flush();
 
  private:
+  // Ticks of the caller's clock; a "no deadline" wait sleeps until input.
+  static constexpr int64_t kNoDeadline = INT64_MAX;
+
+  enum class Typist { None, Sysop, Caller };
+
+  // The caller's clock.
+  uint32_t Bios();
+  int64_t Elapsed(uint32_t bios);
+  int64_t SecondsLeftAt(int64_t elapsed) const;
+  void ClockCheckAt(int form, uint32_t bios);
+  void RedrawStatusBar();
+  void WriteTimeField(int64_t secondsLeft);
+  void StatusWrite(int row, int col, std::string_view text);
+  uint8_t StatusAttribute() const { return uint8_t(settings_.number(8)); }
+  // Ticks from the pass at `bios` until ClockCheck next does something new.
+  int64_t NextClockChange(uint32_t bios);
+
+  // Input from both sides, with the bytes and keys a pause has set aside
+  // first in line (a pause reads no key, but the waiter must not be woken
+  // again and again by input that is already there).
+  std::optional<ConsoleKey> PeekConsoleKey();
+  std::optional<ConsoleKey> ReadConsoleKey();
+  bool LineCharWaiting();
+  int ReadLineChar();
+  void SetInputAside(bool consoleToo);
+
+  // Blocks until `ticks` from now have passed or something arrives; flushes
+  // the gathered output first.
+  void Sleep(int64_t ticks);
+  // A termination signal ends the call through the lost-carrier path; a
+  // wait that is itself part of a way out is only cut short.
+  bool TerminationCutsShort();
+
+  void EndOnTermination();
+  // A key wait after the time limit has already ended the call once (the
+  // session's ending then runs) leaves at once instead of waiting.
+  void EndIfTimeExpired();
+  void RestartIdleCount();
+  void RunShell();
+  void ChatCharacter(std::string_view key, std::string& line);
+
   Platform& platform_;
   KitSettings settings_;
   VideoBuffer video_;
@@ -132,7 +175,27 @@ class Terminal {
   int emulationMode_ = 0;
   bool localOnly_ = true;
   bool armed_ = false;
-  // (the implementation's clock, idle and console state lives here)
+
+  bool started_ = false;
+  int lastTextRow_ = 23;
+  int lineKind_ = -1;      // -1 nothing opened, 0 direct, 1 driver
+  bool lineInUse_ = false;  // the caller's bytes go to and come from the line
+
+  int port_ = 0;
+  int minutes_ = 0;        // text 35
+  int64_t startTick_ = 0;
+  int64_t timeLimit_ = 0;
+  int64_t midnightCorrection_ = 0;
+  bool warnedTime_ = false;
+  bool timeExpired_ = false;
+  int savedMinutes_ = 0;
+  int64_t idleStart_ = 0;  // counted seconds (ticks div 18)
+
+  bool inShell_ = false;
+  bool leaving_ = false;  // a way out has begun
+
+  std::deque<ConsoleKey> consoleAside_;
+  std::string lineAside_;
 };
 
 }  // namespace vorda

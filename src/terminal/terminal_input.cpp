@@ -1,0 +1,234 @@
+// Keys from both sides, and every wait of the kit.
+//
+// The DOS door waited in polling loops.  Here each wait runs the same
+// checks on each pass, but between passes it sleeps in the platform's
+// Waiter until the next moment at which something can change what the
+// wait does: a key or a byte, the carrier, a termination signal, the next
+// minute on the status bar, the inactivity warning or hang-up, the time
+// limit, the end of a pause.
+
+#include <cmath>
+#include <string>
+
+#include "terminal/terminal.h"
+
+namespace vorda {
+
+namespace {
+
+// Input set aside while a pause or a tick wait runs: a flood from the
+// caller beyond this is lost, as a full receive buffer would lose it.
+constexpr size_t kLineAsideMost = 4096;
+constexpr size_t kConsoleAsideMost = 256;
+
+constexpr int kTicksPerCountedSecond = 18;
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+// ---- The two sources ------------------------------------------------------
+
+std::optional<ConsoleKey> Terminal::PeekConsoleKey() {
+  if (!consoleAside_.empty()) return consoleAside_.front();
+  return platform_.console.peekKey();
+}
+
+std::optional<ConsoleKey> Terminal::ReadConsoleKey() {
+  if (!consoleAside_.empty()) {
+    ConsoleKey key = std::move(consoleAside_.front());
+    consoleAside_.pop_front();
+    return key;
+  }
+  return platform_.console.readKey();
+}
+
+bool Terminal::LineCharWaiting() {
+  return !lineAside_.empty() || (lineInUse_ && platform_.line.charWaiting());
+}
+
+int Terminal::ReadLineChar() {
+  if (!lineAside_.empty()) {
+    const int c = static_cast<unsigned char>(lineAside_.front());
+    lineAside_.erase(0, 1);
+    return c;
+  }
+  return lineInUse_ ? platform_.line.readChar() : -1;
+}
+
+void Terminal::SetInputAside(bool consoleToo) {
+  if (lineInUse_) {
+    while (platform_.line.charWaiting()) {
+      const int c = platform_.line.readChar();
+      if (c < 0) break;
+      if (lineAside_.size() < kLineAsideMost) lineAside_ += char(c);
+    }
+  }
+  if (consoleToo) {
+    while (auto key = platform_.console.readKey())
+      if (consoleAside_.size() < kConsoleAsideMost) consoleAside_.push_back(std::move(*key));
+  }
+}
+
+// ---- Sleeping -------------------------------------------------------------
+
+void Terminal::Sleep(int64_t ticks) {
+  Flush();
+  if (ticks == kNoDeadline) {
+    platform_.waiter.waitUntil(Waiter::kForever);
+    return;
+  }
+  platform_.waiter.waitUntil(platform_.clock.now() + uint64_t(std::max<int64_t>(ticks, 1)));
+}
+
+bool Terminal::TerminationCutsShort() {
+  if (!platform_.waiter.terminationRequested()) return false;
+  if (leaving_) return true;
+  CarrierLossExit();
+}
+
+void Terminal::EndOnTermination() {
+  if (platform_.waiter.terminationRequested()) CarrierLossExit();
+}
+
+void Terminal::EndIfTimeExpired() {
+  if (timeExpired_) LeaveDoor();
+}
+
+void Terminal::RestartIdleCount() { idleStart_ = Bios() / kTicksPerCountedSecond; }
+
+// ---- Keys -----------------------------------------------------------------
+
+std::string Terminal::PollKey() {
+  ClockCheck(0);
+  if (auto key = ReadConsoleKey()) return key->text;
+  if (LineCharWaiting()) {
+    const int c = ReadLineChar();
+    if (c >= 0) return std::string(1, char(c));
+  }
+  return {};
+}
+
+int Terminal::KeyReady() {
+  ConsolePoll();
+  const bool remote = LineCharWaiting();
+  const bool local = PeekConsoleKey().has_value();
+  return local || remote ? 1 : 0;
+}
+
+int Terminal::WaitForKey() {
+  RestartIdleCount();
+  bool warned = false;
+  const int64_t limit = settings_.number(3);
+  for (;;) {
+    EndOnTermination();
+    if (int r = KeyReady()) return r;
+
+    // The time slice goes away here: until a key, the carrier, the next
+    // change of the clock check, or the inactivity warning or hang-up.
+    {
+      const uint32_t bios = Bios();
+      int64_t ticks = bios;
+      if (ticks / kTicksPerCountedSecond < idleStart_) ticks += Clock::kTicksPerDay;
+      auto untilCounted = [&](int64_t counted) { return counted * kTicksPerCountedSecond - ticks; };
+      int64_t next = std::min(NextClockChange(bios), untilCounted(idleStart_ + limit + 1));
+      if (!warned) next = std::min(next, untilCounted(idleStart_ + limit - 29));
+      if (next > 0) Sleep(next);
+    }
+
+    EndOnTermination();
+    ConsolePoll();
+    const uint32_t bios = Bios();
+    int64_t now = bios / kTicksPerCountedSecond;
+    ClockCheckAt(0, bios);
+    EndIfTimeExpired();
+    if (now < idleStart_) now = (int64_t(bios) + Clock::kTicksPerDay) / kTicksPerCountedSecond;
+    if (now - idleStart_ > limit - 30 && !warned) {
+      RingBell();
+      SendLine(settings_.text(7));
+      warned = true;
+    }
+    if (now - idleStart_ > limit) {
+      leaving_ = true;
+      SendLine(settings_.text(8));
+      WaitTicks(54);
+      HangUp();
+      LeaveDoor();
+    }
+  }
+}
+
+std::string Terminal::WaitKey() {
+  ClockCheck(0);
+  for (;;) {
+    WaitForKey();
+    std::string key = PollKey();
+    if (!key.empty()) return key;
+  }
+}
+
+void Terminal::FlushInput() {
+  lineAside_.clear();
+  if (lineInUse_) platform_.line.purge();
+  consoleAside_.clear();
+  while (platform_.console.readKey()) {
+  }
+}
+
+std::string Terminal::WaitValidKey(std::string_view valid) {
+  for (;;) {
+    EndOnTermination();
+    const std::string key = upperAscii(PollKey());
+    EndIfTimeExpired();
+    if (!key.empty()) {
+      if (valid.find(key) != std::string_view::npos) return key;
+      continue;  // ignored; the next key is looked at at once
+    }
+    // Only the clock check runs on this prompt's passes: no console poll,
+    // so neither the carrier nor inactivity is watched here.
+    Sleep(NextClockChange(Bios()));
+  }
+}
+
+// ---- Pauses ---------------------------------------------------------------
+
+void Terminal::Pause(int seconds) {
+  Flush();
+  if (seconds <= 0) return;
+  const uint64_t end = platform_.clock.now() + uint64_t(std::llround(seconds * Clock::kTicksPerSecond));
+  for (;;) {
+    if (TerminationCutsShort()) return;
+    if (PeekConsoleKey()) return;
+    const uint64_t now = platform_.clock.now();
+    if (now >= end) return;
+    SetInputAside(false);
+    Sleep(int64_t(end - now));
+  }
+}
+
+void Terminal::WaitTicks(int n) {
+  const int64_t count = n < 0 ? -int64_t(n) : int64_t(n);
+  const uint64_t end = platform_.clock.now() + uint64_t(count);
+  for (;;) {
+    const uint64_t now = platform_.clock.now();
+    if (now >= end) return;
+    if (TerminationCutsShort()) return;
+    SetInputAside(true);
+    Sleep(int64_t(end - now));
+  }
+}
+
+// ---- Multitasker ----------------------------------------------------------
+
+int Terminal::DetectMultitasker() { return 0; }
+
+void Terminal::ReleaseTimeSlice() {
+  Flush();
+  platform_.waiter.waitUntil(platform_.clock.now() + 1);
+}
+
+}  // namespace vorda

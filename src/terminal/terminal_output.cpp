@@ -1,0 +1,180 @@
+// The output pipeline: every text goes once to the caller's line and once
+// through the local screen emulator, then the caller's clock is checked.
+// Colour changes and cursor moves are texts in the caller's emulation and
+// travel the same road, so the local screen interprets exactly what the
+// caller's terminal receives.
+
+#include <string>
+
+#include "terminal/terminal.h"
+
+namespace vorda {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kEraseBack = "\b \b";
+constexpr std::string_view kFormFeed = "\f";
+constexpr std::string_view kBell = "\a";
+constexpr std::string_view kAnsiReset = "\x1b[0m";
+constexpr std::string_view kAnsiBold = "\x1b[1m";
+constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
+
+// ANSI colour strings by PC colour 0..7 (the PC and ANSI orders differ).
+constexpr std::string_view kAnsiForeground[8] = {"\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m",
+                                                 "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m"};
+constexpr std::string_view kAnsiBackground[8] = {"\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m",
+                                                 "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"};
+
+constexpr char kAvatarLead = 22;
+constexpr char kAvatarSetAttribute = 1;
+constexpr char kAvatarGoto = 8;
+
+// The background digit of a colour code: "0".."9", anything else 0.
+int codeBackground(char c) { return c >= '0' && c <= '9' ? c - '0' : 0; }
+
+// The foreground digit of a colour code: hexadecimal, upper case as the
+// door's texts write it ("A" = 10 .. "F" = 15); lower case is taken the
+// same way, and any other character gives 0, so a stray character never
+// produces a colour outside 0..15.
+int codeForeground(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+}  // namespace
+
+Terminal::Terminal(Platform& platform) : platform_(platform), screen_(video_) {}
+
+Terminal::~Terminal() {
+  try {
+    Flush();
+  } catch (...) {
+    // Leaving anyway; a line that cannot take the last bytes is gone.
+  }
+}
+
+void Terminal::Flush() {
+  platform_.line.flush();
+  platform_.console.present(video_);
+}
+
+void Terminal::SendTextNoClock(std::string_view text) {
+  if (lineInUse_ && !text.empty()) platform_.line.send(text);
+  screen_.render(text);
+}
+
+void Terminal::SendText(std::string_view text) {
+  SendTextNoClock(text);
+  ClockCheck(0);
+}
+
+void Terminal::SendLine(std::string_view text) {
+  std::string line(text);
+  line += kLineEnd;
+  SendText(line);
+}
+
+void Terminal::SendNewLines(int count) {
+  for (int i = 0; i < count; ++i) SendText(kLineEnd);
+}
+
+void Terminal::EraseBack(int count) {
+  for (int i = 0; i < count; ++i) SendText(kEraseBack);
+}
+
+void Terminal::ClearScreen() {
+  SendText(emulationMode_ == 1 ? kAnsiClear : kFormFeed);
+  ClockCheck(0);
+  ClockCheck(1);
+}
+
+std::string Terminal::ColorSequence(int fg, int bg) const {
+  const int current = CurrentAttribute();
+  if (emulationMode_ == 0) return {};
+  if (emulationMode_ >= 2) {
+    const int a = (bg * 16 + fg) & 255;
+    if (a == current) return {};
+    return std::string{kAvatarLead, kAvatarSetAttribute, char(a)};
+  }
+  std::string seq;
+  const int cf = current % 16;
+  int cb = current / 16;
+  if (fg != cf) {
+    bool reset = false;
+    if (cf <= 7 && fg > 7) {
+      seq += kAnsiBold;
+    } else if (cf > 7 && fg <= 7) {
+      seq += kAnsiReset;
+      reset = true;
+    }
+    seq += kAnsiForeground[fg & 7];
+    if (reset) cb = 0;  // the reset also cleared the caller's background
+  }
+  if (bg != cb) seq += kAnsiBackground[bg & 7];
+  return seq;
+}
+
+void Terminal::SetColor(int fg, int bg) { SendText(ColorSequence(fg, bg)); }
+
+void Terminal::GotoRowCol(int row, int col) {
+  if (emulationMode_ >= 2) {
+    SendText(std::string{kAvatarLead, kAvatarGoto, char(row), char(col)});
+    return;
+  }
+  if (emulationMode_ == 1) {
+    SendText("\x1b[" + NumberText(row) + ";" + NumberText(col) + "H");
+    return;
+  }
+  // Plain text can only move down and right.
+  SendNewLines(row - screen_.row());
+  const int blanks = col - screen_.col() + 1;
+  if (blanks > 0) SendText(std::string(size_t(blanks), ' '));
+}
+
+void Terminal::RingBell() { SendRemote(kBell); }
+
+void Terminal::SendRemote(std::string_view text) {
+  if (lineInUse_ && !text.empty()) platform_.line.send(text);
+}
+
+void Terminal::ShowLocal(std::string_view text) { screen_.render(text); }
+
+std::string Terminal::NumberText(long value) { return std::to_string(value); }
+
+void Terminal::PrintCoded(std::string_view text, int row, int col, int fg, int bg) {
+  SetColor(fg, bg);
+  GotoRowCol(row, col);
+  std::string pending;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '@') {
+      pending += text[i++];
+      continue;
+    }
+    if (!pending.empty()) {
+      SendText(pending);
+      pending.clear();
+    }
+    if (i + 1 < text.size() && text[i + 1] == 'X') {
+      // A code cut short by the end of the text is dropped whole.
+      if (i + 3 >= text.size()) break;
+      SetColor(codeForeground(text[i + 3]), codeBackground(text[i + 2]));
+      i += 4;
+    } else {
+      ++i;  // the "@" is dropped; what follows is scanned normally
+    }
+  }
+  if (!pending.empty()) SendText(pending);
+}
+
+void Terminal::LocalBell() { platform_.console.bell(); }
+
+void Terminal::SysopNote(std::string_view message) {
+  StatusMessage(message);
+  platform_.console.note(message);
+}
+
+}  // namespace vorda

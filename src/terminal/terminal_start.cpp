@@ -1,0 +1,130 @@
+// Start-up of the kit for one caller, the hang-up, and the single way out
+// of the door.
+
+#include <algorithm>
+#include <string>
+
+#include "terminal/terminal.h"
+
+namespace vorda {
+
+namespace {
+
+constexpr int64_t kTicksPerMinute = 1092;
+
+// The decimal value at the start of a text (leading blanks skipped), kept
+// within 16 bits as the door's numbers are; no number counts as 0.
+int leadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 32768) value = 32768;
+  }
+  if (negative) value = -value;
+  return int(std::clamp(value, -32768L, 32767L));
+}
+
+}  // namespace
+
+void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelector, int16_t& irq,
+                             int16_t flowControl) {
+  video_.clear();
+
+  settings_ = settings;
+  lastTextRow_ = settings_.number(6);
+  if (lastTextRow_ > 24) {
+    lastTextRow_ = 25;
+    settings_.number(17) = 0;
+  }
+
+  DetectMultitasker();
+  screen_.reset(lastTextRow_, settings_.number(19) == 1);
+
+  port_ = leadingNumber(settings_.text(33));
+  emulationMode_ = leadingNumber(settings_.text(34));
+  minutes_ = leadingNumber(settings_.text(35));
+
+  localOnly_ = port_ == 0;
+  if (localOnly_) driverSelector = -1;
+
+  if (driverSelector == 0 && !localOnly_) {
+    const bool driverAnswers = platform_.line.fossil();
+    video_.clear();
+    if (!driverAnswers) driverSelector = 1;
+  }
+
+  switch (driverSelector) {
+    case 1:
+      lineKind_ = 0;
+      break;
+    case 0:
+      settings_.text(32) += " (Fossil)";
+      lineKind_ = 1;
+      break;
+    default:
+      lineKind_ = -1;
+      break;
+  }
+  lineInUse_ = lineKind_ != -1;
+  if (lineInUse_) platform_.line.setCarrierLossMode(1);
+
+  startTick_ = Bios();
+  timeLimit_ = int64_t(minutes_) * kTicksPerMinute - 18;
+  midnightCorrection_ = 0;
+  warnedTime_ = false;
+  timeExpired_ = false;
+  started_ = true;
+
+  ClockCheck(1);
+  ConsolePoll();
+  ClearScreen();
+}
+
+void Terminal::HangUp() {
+  StatusMessage(settings_.text(14));
+  if (!lineInUse_) return;
+  // What the caller was sent leaves before the line drops.
+  Flush();
+  platform_.line.setDtr(false);
+  WaitTicks(settings_.number(1));
+  platform_.line.setDtr(true);
+}
+
+void Terminal::CarrierLossExit() {
+  leaving_ = true;
+  StatusMessage(settings_.text(15));
+  WaitTicks(settings_.number(4));
+  LeaveDoor();
+}
+
+void Terminal::LeaveDoor() {
+  leaving_ = true;
+  Flush();
+  if (emulationMode_ != 0) {
+    SendRemote("\x1b[0m");
+    ShowLocal("\x1b[0m");
+  }
+  if (localOnly_) {
+    screen_.setCursor(1, 1);
+    video_.clear();
+  } else {
+    StatusMessage(settings_.text(17));
+  }
+  Flush();
+  if (armed_) {
+    armed_ = false;  // delivered once
+    throw DoorEndingEvent{};
+  }
+  if (lineKind_ == 0 || lineKind_ == 1) platform_.line.close();
+  throw ProgramExit{0};
+}
+
+void Terminal::ArmDoorEnding() { armed_ = true; }
+void Terminal::DisarmDoorEnding() { armed_ = false; }
+bool Terminal::DoorEndingArmed() const { return armed_; }
+
+}  // namespace vorda

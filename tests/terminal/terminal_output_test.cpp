@@ -1,0 +1,242 @@
+// The output pipeline: colour sequences, cursor moves and the "@X" colour
+// codes in each emulation, gathered output, and the way out.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake/kit_harness.h"
+
+namespace vorda {
+namespace {
+
+using fake::KitHarness;
+using fake::KitOptions;
+
+const std::string ESC = "\x1b";
+
+// Puts the local screen (and so CurrentAttribute) on a colour, as the
+// rendering of a colour command would.
+void setAttribute(Terminal& kit, int attribute) { kit.ShowLocal(std::string{22, 1, char(attribute)}); }
+
+struct ColorCase {
+  const char* graphics;
+  int current;  // CurrentAttribute before
+  int fg, bg;
+  std::string expected;
+};
+
+TEST(ColorSequence, ComparesWithTheLocalScreensColourInEachEmulation) {
+  const ColorCase cases[] = {
+      // ANSI: bold when a bright colour follows a dark one, a reset the
+      // other way round (which also clears the caller's background).
+      {"1", 0x1F, 7, 1, ESC + "[0m" + ESC + "[37m" + ESC + "[44m"},
+      {"1", 0x07, 14, 0, ESC + "[1m" + ESC + "[33m"},
+      {"1", 0x3B, 11, 3, ""},
+      {"1", 0x0C, 4, 0, ESC + "[0m" + ESC + "[31m"},
+      {"1", 0x07, 3, 0, ESC + "[36m"},
+      {"1", 0x07, 7, 4, ESC + "[41m"},
+      {"1", 0x0E, 15, 0, ESC + "[37m"},
+      {"1", 0x07, 7, 9, ESC + "[44m"},  // no blink in ANSI
+      // AVATAR: one attribute command, nothing when the colour is already set.
+      {"2", 0x07, 14, 1, std::string{22, 1, 30}},
+      {"2", 0x1E, 14, 1, ""},
+      {"2", 0x07, 15, 9, std::string{22, 1, char(0x9F)}},
+      {"5", 0x07, 0, 0, std::string{22, 1, 0}},
+      // Plain text never gets colours.
+      {"0", 0x07, 14, 1, ""},
+      {"", 0x07, 12, 0, ""},
+  };
+  for (const ColorCase& c : cases) {
+    KitHarness h({.graphics = c.graphics});
+    setAttribute(h.kit, c.current);
+    EXPECT_EQ(h.kit.ColorSequence(c.fg, c.bg), c.expected)
+        << "graphics " << c.graphics << " current " << c.current << " request " << c.fg << "/" << c.bg;
+  }
+}
+
+TEST(SetColor, SendsTheSameColourOnlyOnce) {
+  for (const char* graphics : {"1", "2"}) {
+    KitHarness h({.remote = true, .graphics = graphics});
+    const std::string before = h.Sent();
+    h.kit.SetColor(14, 1);
+    const std::string once = h.Sent();
+    h.kit.SetColor(14, 1);
+    EXPECT_GT(once.size(), before.size()) << graphics;
+    EXPECT_EQ(h.Sent(), once) << graphics;
+    EXPECT_EQ(h.kit.CurrentAttribute(), 0x1E) << graphics;
+  }
+}
+
+struct GotoCase {
+  const char* graphics;
+  int fromRow, fromCol;  // the local cursor before
+  int row, col;
+  std::string expected;
+  int endRow, endCol;
+};
+
+TEST(GotoRowCol, MovesInEachEmulationAndOnlyDownAndRightInPlainText) {
+  const GotoCase cases[] = {
+      {"1", 1, 1, 12, 40, ESC + "[12;40H", 12, 40},
+      {"1", 1, 1, 30, 90, ESC + "[30;90H", 23, 80},  // sent unchanged, clamped locally
+      {"2", 1, 1, 12, 40, std::string{22, 8, 12, 40}, 12, 40},
+      // Plain text: line ends down to the row, then blanks up to one column
+      // past the one asked for.
+      {"0", 1, 1, 3, 5, "\r\n\r\n     ", 3, 6},
+      {"0", 5, 10, 5, 12, "   ", 5, 13},
+      {"0", 5, 10, 2, 12, "   ", 5, 13},  // a row above: no line ends
+      {"0", 5, 10, 2, 5, "", 5, 10},       // above and to the left: nothing
+  };
+  for (const GotoCase& c : cases) {
+    KitHarness h({.remote = true, .graphics = c.graphics});
+    h.kit.Local().setCursor(c.fromRow, c.fromCol);
+    const size_t before = h.Sent().size();
+    h.kit.GotoRowCol(c.row, c.col);
+    EXPECT_EQ(h.Sent().substr(before), c.expected) << c.graphics << " to " << c.row << "," << c.col;
+    EXPECT_EQ(h.kit.Local().row(), c.endRow) << c.graphics << " to " << c.row << "," << c.col;
+    EXPECT_EQ(h.kit.Local().col(), c.endCol) << c.graphics << " to " << c.row << "," << c.col;
+  }
+}
+
+// A line that keeps every send apart, to count them.
+class SendLog final : public Line {
+ public:
+  void send(std::string_view bytes) override { sends.emplace_back(bytes); }
+  void flush() override {}
+  bool charWaiting() override { return false; }
+  int readChar() override { return -1; }
+  void purge() override {}
+  bool carrierLost() override { return false; }
+  void setDtr(bool) override {}
+  void close() override {}
+  std::vector<std::string> sends;
+};
+
+struct CodedCase {
+  const char* graphics;
+  std::string text;
+  std::vector<std::string> sends;  // after the colour and the cursor move
+};
+
+TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTextBetweenThemInOnePiece) {
+  const CodedCase cases[] = {
+      {"1", "@X0EHELLO @X0FWORLD", {ESC + "[1m" + ESC + "[33m", "HELLO ", ESC + "[37m", "WORLD"}},
+      {"2", "@X1FHi", {std::string{22, 1, 0x1F}, "Hi"}},
+      {"2", "@X8Ab", {std::string{22, 1, char(0x8A)}, "b"}},  // background 8 blinks in AVATAR
+      {"1", "a@xb", {"a", "xb"}},                             // lower-case x is no code
+      {"1", "a@Qb", {"a", "Qb"}},                             // the "@" alone is dropped
+      {"1", "@@X04z", {ESC + "[31m", "z"}},                   // a second "@" starts the code
+      {"1", "ab@X", {"ab"}},                                  // codes cut short are dropped
+      {"1", "ab@X0", {"ab"}},
+      {"1", "@X0e!", {ESC + "[1m" + ESC + "[33m", "!"}},  // lower-case hexadecimal digit
+      {"1", "@X0Z!", {ESC + "[30m", "!"}},                // not a digit: colour 0
+      {"1", "@XZ7!", {"!"}},                              // background not a digit: 0
+      {"0", "@X0EHi@X0F!", {"Hi", "!"}},
+  };
+  for (const CodedCase& c : cases) {
+    fake::FakePlatform fp;
+    SendLog log;
+    Platform platform{fp.clock, fp.calendar, fp.console, log, fp.waiter};
+    Terminal kit(platform);
+    KitSettings settings = fake::TypicalKitSettings({.remote = true, .graphics = c.graphics});
+    int16_t selector = 0, irq = 0;
+    kit.StartTerminal(settings, selector, irq, 2);
+    setAttribute(kit, 7);  // colour 7 on 0 is already set: no colour send
+    log.sends.clear();
+    kit.PrintCoded(c.text, 1, 1, 7, 0);
+    ASSERT_FALSE(log.sends.empty()) << c.text;
+    log.sends.erase(log.sends.begin());  // the cursor move
+    EXPECT_EQ(log.sends, c.sends) << c.text;
+  }
+}
+
+TEST(PrintCoded, RendersTheSameTextOnTheLocalScreen) {
+  KitHarness h;
+  h.kit.PrintCoded("@X0EWORD@X1F!", 3, 5, 7, 0);
+  EXPECT_EQ(h.Row(3), "    WORD!");
+  EXPECT_EQ(h.kit.Video().at(3, 5).attr, 0x0E);
+  EXPECT_EQ(h.kit.Video().at(3, 9).attr, 0x1F);
+}
+
+TEST(Output, ElementaryTextsReachBothSides) {
+  KitHarness h({.remote = true});
+  const size_t before = h.Sent().size();
+  h.kit.SendLine("one");
+  h.kit.SendNewLines(2);
+  h.kit.SendNewLines(0);
+  h.kit.SendText("ab");
+  h.kit.EraseBack(1);
+  h.kit.EraseBack(-1);
+  h.kit.RingBell();
+  h.kit.SendRemote("r");
+  h.kit.ShowLocal("L");
+  EXPECT_EQ(h.Sent().substr(before), "one\r\n\r\n\r\nab\b \b\ar");
+  EXPECT_EQ(h.Row(1), "one");
+  EXPECT_EQ(h.Row(4), "aL");
+  EXPECT_EQ(Terminal::NumberText(-5), "-5");
+  EXPECT_EQ(Terminal::NumberText(12), "12");
+}
+
+TEST(ClearScreen, SendsTheEmulationsClearAndRepaintsTheStatusBar) {
+  for (const char* graphics : {"0", "1", "2"}) {
+    KitHarness h({.remote = true, .graphics = graphics});
+    h.kit.SendText("junk");
+    h.kit.Local().video().write(25, 1, "XXXX", 7);
+    const size_t before = h.Sent().size();
+    h.kit.ClearScreen();
+    const std::string expected = std::string(graphics) == "1" ? ESC + "[0m" + ESC + "[2J" : "\f";
+    EXPECT_EQ(h.Sent().substr(before), expected) << graphics;
+    EXPECT_EQ(h.Row(1), "") << graphics;
+    EXPECT_EQ(h.Row(25).substr(0, 12), " Test Caller") << graphics;
+    // The form feed leaves the local screen in cyan.
+    EXPECT_EQ(h.kit.CurrentAttribute(), std::string(graphics) == "1" ? 7 : 3) << graphics;
+  }
+}
+
+TEST(Output, IsGatheredAndLeavesInOneWriteWhenTheDoorWaits) {
+  KitHarness h({.remote = true});
+  for (int row = 1; row <= 23; ++row)
+    h.kit.PrintCoded("@X0ERow @X0F" + Terminal::NumberText(row) + "@X0B of the screen", row, 1, 7, 0);
+  EXPECT_EQ(h.fake.fakeLine.writes, 0);
+  h.fake.console.type("k", h.fake.clock.now() + 100);
+  EXPECT_EQ(h.kit.WaitKey(), "k");
+  EXPECT_EQ(h.fake.fakeLine.writes, 1);
+  EXPECT_TRUE(h.fake.fakeLine.pending.empty());
+  EXPECT_NE(h.fake.fakeLine.written.find("Row " + ESC + "[37m23"), std::string::npos);
+}
+
+TEST(LeaveDoor, RaisesTheArmedEventOnceThenClosesAndEnds) {
+  KitHarness h({.remote = true});
+  h.kit.ArmDoorEnding();
+  EXPECT_THROW(h.kit.LeaveDoor(), DoorEndingEvent);
+  EXPECT_FALSE(h.kit.DoorEndingArmed());
+  EXPECT_EQ(h.fake.fakeLine.closes, 0);
+  EXPECT_EQ(h.Row(25), std::string(28, ' ') + "  Returning to BBS...");
+  EXPECT_TRUE(h.fake.fakeLine.written.ends_with(ESC + "[0m"));
+  try {
+    h.kit.LeaveDoor();
+    FAIL() << "LeaveDoor returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_EQ(h.fake.fakeLine.closes, 1);
+  EXPECT_TRUE(h.fake.fakeLine.pending.empty());
+}
+
+TEST(LeaveDoor, PlainTextGetsNoResetAndALocalSessionAClearedScreen) {
+  KitHarness remote({.remote = true, .graphics = "0"});
+  EXPECT_THROW(remote.kit.LeaveDoor(), ProgramExit);
+  EXPECT_EQ(remote.fake.fakeLine.written.find(ESC), std::string::npos);
+
+  KitHarness local;
+  local.kit.SendText("something");
+  EXPECT_THROW(local.kit.LeaveDoor(), ProgramExit);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(local.Row(row), "") << row;
+  EXPECT_EQ(local.kit.Video().cursorRow, 1);
+  EXPECT_EQ(local.kit.Video().cursorCol, 1);
+}
+
+}  // namespace
+}  // namespace vorda
