@@ -1,0 +1,28 @@
+#pragma once
+// vorda --check: what the door reads from its files, one "name: value" a
+// line with the value exactly as stored, so a sysop can see how the door
+// understands the drop file and the configuration.  Starts no call, opens
+// no line and writes no file.
+//
+// Each part of the report is a section: a function of the layer that owns
+// the values, called from RunCheck in one line.  A section writes its
+// lines to `out` and any trouble it finds to `err`.
+
+#include <iosfwd>
+#include <string>
+
+#include "session/door_session.h"
+#include "session/startup.h"
+
+namespace vorda {
+
+// Writes the whole report.
+void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err);
+
+// The session's section: the drop file and what the door took from it.
+std::string DescribeSession(const DoorSession& session);
+
+// The transport a drop file names: "none", "stdio", "socket 5", "handle 7".
+std::string DescribeTransport(const DropTransport& transport);
+
+}  // namespace vorda

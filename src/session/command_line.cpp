@@ -1,0 +1,184 @@
+#include "session/command_line.h"
+
+#include <charconv>
+#include <climits>
+#include <string_view>
+
+namespace vorda {
+
+namespace {
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// A whole decimal number within [lo, hi], digits only.
+bool parseNumber(std::string_view text, long lo, long hi, long& out) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= lo && out <= hi;
+}
+
+const char* transportName(TransportOption t) {
+  switch (t) {
+    case TransportOption::Stdio: return "--stdio";
+    case TransportOption::Socket: return "--socket";
+    case TransportOption::Connect: return "--connect";
+    case TransportOption::Unix: return "--unix";
+    case TransportOption::Device: return "--device";
+    case TransportOption::None: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommandLine parsed;
+  CommandLineOptions& o = parsed.options;
+  std::vector<std::string> positional;
+  auto fail = [&](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg[1] != '-') return fail("unrecognized option '" + arg + "'");
+
+    size_t eq = arg.find('=');
+    std::string name = arg.substr(0, eq);
+    bool hasValue = eq != std::string::npos;
+    std::string value = hasValue ? arg.substr(eq + 1) : "";
+
+    // An option that needs a value takes it after "=" or as the next argument.
+    auto needValue = [&]() -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+    auto transport = [&](TransportOption t) -> std::string {
+      if (o.transport != TransportOption::None)
+        return std::string("only one transport may be given: ") + transportName(o.transport) + " and " +
+               transportName(t);
+      o.transport = t;
+      return "";
+    };
+
+    struct Flag {
+      const char* name;
+      bool* target;  // nullptr: --stdio, a transport
+    };
+    const Flag flags[] = {{"--check", &o.check},   {"--help", &o.help}, {"--version", &o.version},
+                          {"--telnet", &o.telnet}, {"--utf8", &o.utf8}, {"--stdio", nullptr}};
+    const Flag* flag = nullptr;
+    for (const Flag& f : flags)
+      if (name == f.name) flag = &f;
+    if (flag) {
+      if (hasValue) return fail("option '" + name + "' takes no value");
+      if (flag->target)
+        *flag->target = true;
+      else if (auto e = transport(TransportOption::Stdio); !e.empty())
+        return fail(e);
+      continue;
+    }
+
+    if (name == "--socket" || name == "--connect" || name == "--unix" || name == "--device" ||
+        name == "--console") {
+      if (!needValue()) return fail("option '" + name + "' needs a value");
+      if (name == "--console") {
+        if (value.empty()) return fail("option '--console' needs a terminal's path");
+        o.consoleTty = value;
+        continue;
+      }
+      if (name == "--socket") {
+        long fd = 0;
+        if (!parseNumber(value, 0, INT_MAX, fd))
+          return fail("option '--socket' needs a file descriptor number, not '" + value + "'");
+        o.socketFd = int(fd);
+        if (auto e = transport(TransportOption::Socket); !e.empty()) return fail(e);
+      } else if (name == "--connect") {
+        size_t colon = value.rfind(':');
+        std::string host = colon == std::string::npos ? "" : value.substr(0, colon);
+        long port = 0;
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+        if (host.empty() || !parseNumber(std::string_view(value).substr(colon + 1), 1, 65535, port))
+          return fail("option '--connect' needs HOST:PORT with a port from 1 to 65535, not '" + value + "'");
+        o.connectHost = host;
+        o.connectPort = int(port);
+        if (auto e = transport(TransportOption::Connect); !e.empty()) return fail(e);
+      } else if (name == "--unix") {
+        if (value.empty()) return fail("option '--unix' needs a socket's path");
+        o.unixPath = value;
+        if (auto e = transport(TransportOption::Unix); !e.empty()) return fail(e);
+      } else {
+        if (value.empty()) return fail("option '--device' needs a serial device's path");
+        o.devicePath = value;
+        if (auto e = transport(TransportOption::Device); !e.empty()) return fail(e);
+      }
+      continue;
+    }
+    return fail("unrecognized option '" + name + "'");
+  }
+
+  if (!positional.empty()) {
+    std::string drop = positional[0];
+    size_t first = drop.find_first_not_of(' ');
+    o.dropFilePath = upperAscii(first == std::string::npos ? "" : drop.substr(first));
+    if (positional.size() > 1) {
+      std::string config;
+      for (size_t k = 1; k < positional.size(); ++k) {
+        if (k > 1) config += ' ';
+        config += positional[k];
+      }
+      o.configPath = config;
+    }
+  }
+  return parsed;
+}
+
+std::string UsageText() {
+  return "Usage: vorda [OPTION]... [DROPFILE [CONFIG]]\n"
+         "The daily word-grid game, run as a door of a BBS.\n"
+         "\n"
+         "DROPFILE is the drop file the BBS wrote for the caller (DORINFO*.DEF,\n"
+         "DOOR.SYS, DOOR32.SYS, INFO.BBS, CALLINFO.BBS, SF*.DAT, CHAIN.TXT,\n"
+         "PCBOARD.SYS or DOBBS.BAT); without it the door runs in local mode for\n"
+         "the sysop.  CONFIG is the configuration file (default VORDA.CFG);\n"
+         "everything after DROPFILE counts, joined by blanks.\n"
+         "\n"
+         "Where the caller is (default: as the drop file says):\n"
+         "  --stdio              on standard input and output\n"
+         "  --socket=FD          on an inherited stream socket\n"
+         "  --connect=HOST:PORT  connect back to the BBS over TCP\n"
+         "  --unix=PATH          connect back over a Unix-domain socket\n"
+         "  --device=PATH        on a serial device with a modem\n"
+         "  --telnet             speak the telnet protocol on the caller's stream\n"
+         "  --utf8               the caller's terminal is UTF-8, not code page 437\n"
+         "  --console=TTY        show the sysop's console on this terminal\n"
+         "\n"
+         "Other options:\n"
+         "  --check              show what the door reads from its files, then exit\n"
+         "  --help               show this help, then exit\n"
+         "  --version            show the version, then exit\n";
+}
+
+std::string VersionText() { return "vorda " VORDA_VERSION "\n"; }
+
+std::string UsageHint() { return "Try 'vorda --help' for more information.\n"; }
+
+}  // namespace vorda

@@ -1,0 +1,59 @@
+#pragma once
+// The door's command line: vorda [options] [DROPFILE [CONFIG]].
+//
+// The first argument that is not an option is the drop-file path, taken
+// whole and upper-cased; the arguments after it, joined by single blanks,
+// are the configuration path ("VORDA.CFG" without them).  Options are GNU
+// long options; "--" ends them.  No arguments at all: local mode.
+
+#include <string>
+#include <vector>
+
+namespace vorda {
+
+// How the caller reaches the door when the command line says so (the drop
+// file may name a transport too; see DoorSession).
+enum class TransportOption {
+  None,     // as the drop file says
+  Stdio,    // --stdio: the caller is on standard input and output
+  Socket,   // --socket=FD: a connected stream socket inherited from the BBS
+  Connect,  // --connect=HOST:PORT: connect back to the BBS over TCP
+  Unix,     // --unix=PATH: connect back over a Unix-domain socket
+  Device,   // --device=PATH: a serial device with a modem
+};
+
+struct CommandLineOptions {
+  bool check = false;
+  bool help = false;
+  bool version = false;
+
+  TransportOption transport = TransportOption::None;
+  int socketFd = -1;         // --socket
+  std::string connectHost;   // --connect, without brackets around an IPv6 address
+  int connectPort = 0;       // --connect, 1..65535
+  std::string unixPath;      // --unix
+  std::string devicePath;    // --device
+  bool telnet = false;       // --telnet: speak telnet on the caller's stream
+  bool utf8 = false;         // --utf8: the caller's terminal is UTF-8
+  std::string consoleTty;    // --console: a terminal for the sysop in a remote session
+
+  std::string dropFilePath;               // upper-cased; empty: local mode
+  std::string configPath = "VORDA.CFG";
+};
+
+struct ParsedCommandLine {
+  CommandLineOptions options;
+  std::string error;  // empty when the command line is good
+  bool ok() const { return error.empty(); }
+};
+
+// The arguments after the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// What --help and --version print (each ends with a line end), and the
+// hint after a command-line error.
+std::string UsageText();
+std::string VersionText();
+std::string UsageHint();
+
+}  // namespace vorda

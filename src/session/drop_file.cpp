@@ -1,0 +1,253 @@
+#include "session/drop_file.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "platform/files.h"
+#include "terminal/text_helpers.h"
+
+namespace vorda {
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+std::string trimRight(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+std::string lastChar(const std::string& line) { return line.empty() ? "" : line.substr(line.size() - 1); }
+
+int clampInt(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v); }
+
+// The lines each kind reads, its last skipped line included.
+int linesRead(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::Dorinfo: return 12;
+    case DropFileKind::DoorSys: return 20;
+    case DropFileKind::InfoBbs: return 9;
+    case DropFileKind::CallInfo: return 29;
+    case DropFileKind::SfDat: return 11;
+    case DropFileKind::ChainTxt: return 32;
+    case DropFileKind::DobbsBat: return 1;
+    case DropFileKind::Door32Sys: return 10;
+    default: return 0;
+  }
+}
+
+// DOOR.SYS line 1 after the colon: "STDIO", "SOCKET<n>" or "HANDLE<n>".
+DropTransport doorSysTransport(const std::string& line1) {
+  size_t colon = line1.find(':');
+  if (colon == std::string::npos) return {};
+  std::string named = upperAscii(trimRight(std::string_view(line1).substr(colon + 1)));
+  if (named == "STDIO") return {DropTransportKind::Stdio, -1};
+  for (auto [prefix, kind] : {std::pair{"SOCKET", DropTransportKind::Socket}, std::pair{"HANDLE", DropTransportKind::Handle}}) {
+    std::string_view p = prefix;
+    if (named.size() <= p.size() || named.compare(0, p.size(), p) != 0) continue;
+    std::string digits = named.substr(p.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+    return {kind, std::stoi(digits)};
+  }
+  return {};
+}
+
+// Line n (1-based) of a file already known to be long enough.
+struct Reader {
+  const Lines& lines;
+  const std::string& operator()(int n) const { return lines[size_t(n - 1)]; }
+};
+
+void readDorinfo(DoorSession& s, Reader line) {
+  s.commPort = lastChar(line(4));
+  s.connectSpeed = line(5);
+  s.userName = line(7) + " " + line(8);
+  s.graphics = line(10);
+  s.minutesLeft = line(12);
+}
+
+void readDoorSys(DoorSession& s, Reader line) {
+  s.commPort = line(1).size() >= 4 ? line(1).substr(3, 1) : "";
+  s.transport = doorSysTransport(line(1));
+  s.connectSpeed = line(2) + " Baud";
+  s.userName = line(10);
+  s.minutesLeft = line(19);
+  s.graphics = (line(20) == "GR" || line(20) == "RIP") ? "1" : "";
+}
+
+void readInfoBbs(DoorSession& s, Reader line) {
+  s.userName = line(1);
+  s.connectSpeed = line(2);
+  s.commPort = line(3);
+  if (line(5) == "TRUE") s.commPort = "0";
+  s.minutesLeft = line(7);
+  s.graphics = line(8) == "TRUE" ? "1" : "";
+}
+
+void readCallInfo(DoorSession& s, Reader line) {
+  s.userName = line(1);
+  std::string code = std::to_string(WholeNumber(line(2)));
+  s.connectSpeed = code == "1"   ? "300 Baud"
+                   : code == "2" ? "1200 Baud"
+                   : code == "3" ? "9600 Baud"
+                   : code == "4" ? "2400 Baud"
+                                 : code;
+  s.minutesLeft = line(5);
+  s.graphics = line(6) == "MONO" ? "" : "1";
+  s.commPort = lastChar(line(29));
+  if (line(28) == "LOCAL") s.commPort = "0";
+}
+
+void readSfDat(DoorSession& s, Reader line) {
+  s.userName = line(2);
+  s.connectSpeed = line(5) + " Baud";
+  s.commPort = line(6);
+  s.minutesLeft = line(7);
+  s.graphics = line(10) == "TRUE" ? "1" : "";
+}
+
+void readChainTxt(DoorSession& s, Reader line) {
+  s.userName = line(3);
+  s.graphics = line(14);
+  s.minutesLeft = std::to_string(WholeNumber(line(16)) / 60);
+  s.connectSpeed = line(20);
+  s.commPort = line(21);
+}
+
+void readDobbsBat(DoorSession& s, Reader line) {
+  std::vector<std::string> words = SplitFields(line(1), 3, " ");
+  words.resize(3);
+  s.connectSpeed = words[1];
+  s.commPort = words[2];
+  s.userName = "Unknown";
+  s.graphics = "1";
+  s.minutesLeft = "180";
+}
+
+void readDoor32Sys(DoorSession& s, Reader line) {
+  s.door32CommType = clampInt(WholeNumber(line(1)));
+  s.door32Handle = clampInt(WholeNumber(line(2)));
+  s.commPort = s.door32CommType == 0 ? "0" : std::to_string(s.door32Handle);
+  if (s.door32CommType == 1) s.transport = {DropTransportKind::Handle, s.door32Handle};
+  if (s.door32CommType == 2) s.transport = {DropTransportKind::Socket, s.door32Handle};
+  s.connectSpeed = line(3) + " Baud";
+  bool noAlias = line(7).find_first_not_of(' ') == std::string::npos;
+  s.userName = noAlias ? line(6) : line(7);
+  s.minutesLeft = line(9);
+  int64_t emulation = WholeNumber(line(10));
+  // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 and up newer ANSI-based ones.
+  s.graphics = emulation <= 0 ? "0" : emulation == 2 ? "2" : "1";
+}
+
+// PCBOARD.SYS: fields at fixed positions of its first 127 bytes.
+void readPcBoard(DoorSession& s, std::string_view block) {
+  auto bytes = [&](int from, int to) { return block.substr(size_t(from - 1), size_t(to - from + 1)); };
+  s.graphics = block[11] == 'Y' ? "1" : "";
+  s.connectSpeed = trimRight(bytes(19, 23));
+  s.userName = trimRight(bytes(85, 109));
+  int16_t minutes = int16_t(uint16_t(uint8_t(block[109]) | (uint8_t(block[110]) << 8)));
+  s.minutesLeft = std::to_string(minutes);
+  s.commPort = std::string(1, block[125]);
+}
+
+}  // namespace
+
+DropFileKind detectDropFileKind(std::string_view p) {
+  DropFileKind kind = DropFileKind::Unrecognised;
+  if (contains(p, "DORINFO")) kind = DropFileKind::Dorinfo;
+  if (contains(p, "DOOR.SYS")) kind = DropFileKind::DoorSys;
+  if (p.size() >= 8 && p.substr(p.size() - 8) == "INFO.BBS") kind = DropFileKind::InfoBbs;
+  if (contains(p, "CALLINF")) kind = DropFileKind::CallInfo;
+  if (contains(p, "SF") && contains(p, ".DAT")) kind = DropFileKind::SfDat;
+  if (contains(p, "CHAIN.TXT")) kind = DropFileKind::ChainTxt;
+  if (contains(p, "PCBOARD")) kind = DropFileKind::PcBoard;
+  if (contains(p, "DOBBS.BAT")) kind = DropFileKind::DobbsBat;
+  if (contains(p, "DOOR32.SYS")) kind = DropFileKind::Door32Sys;
+  return kind;
+}
+
+const char* DropFileKindName(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::Unrecognised: return "unrecognised";
+    case DropFileKind::Local: return "local";
+    case DropFileKind::Dorinfo: return "DORINFO";
+    case DropFileKind::DoorSys: return "DOOR.SYS";
+    case DropFileKind::InfoBbs: return "INFO.BBS";
+    case DropFileKind::CallInfo: return "CALLINFO.BBS";
+    case DropFileKind::SfDat: return "SFxxx.DAT";
+    case DropFileKind::ChainTxt: return "CHAIN.TXT";
+    case DropFileKind::PcBoard: return "PCBOARD.SYS";
+    case DropFileKind::DobbsBat: return "DOBBS.BAT";
+    case DropFileKind::Door32Sys: return "DOOR32.SYS";
+  }
+  return "unrecognised";
+}
+
+bool parseDropFile(DoorSession& session, std::string_view content, std::string* error) {
+  const DropFileKind kind = session.dropFileKind;
+  const std::string tooShort =
+      "ERROR: drop file " + session.dropFilePath + " (" + DropFileKindName(kind) + ") ends too early: it has ";
+  DoorSession s = session;
+
+  if (kind == DropFileKind::PcBoard) {
+    constexpr size_t kBlock = 127;
+    if (content.size() < kBlock) {
+      if (error)
+        *error = tooShort + std::to_string(content.size()) + " bytes, the door reads " + std::to_string(kBlock) + ".";
+      return false;
+    }
+    readPcBoard(s, content.substr(0, kBlock));
+    session = s;
+    return true;
+  }
+
+  const int need = linesRead(kind);
+  if (need == 0) {
+    if (error) *error = "ERROR: " + session.dropFilePath + " is of no drop-file kind the door reads.";
+    return false;
+  }
+  if (size_t eof = content.find('\x1A'); eof != std::string_view::npos) content = content.substr(0, eof);
+  const Lines lines = splitLines(content);
+  if (int(lines.size()) < need) {
+    if (error)
+      *error = tooShort + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+               ", the door reads " + std::to_string(need) + ".";
+    return false;
+  }
+  Reader line{lines};
+  switch (kind) {
+    case DropFileKind::Dorinfo: readDorinfo(s, line); break;
+    case DropFileKind::DoorSys: readDoorSys(s, line); break;
+    case DropFileKind::InfoBbs: readInfoBbs(s, line); break;
+    case DropFileKind::CallInfo: readCallInfo(s, line); break;
+    case DropFileKind::SfDat: readSfDat(s, line); break;
+    case DropFileKind::ChainTxt: readChainTxt(s, line); break;
+    case DropFileKind::DobbsBat: readDobbsBat(s, line); break;
+    case DropFileKind::Door32Sys: readDoor32Sys(s, line); break;
+    default: break;
+  }
+  session = s;
+  return true;
+}
+
+bool readDropFile(DoorSession& session, std::string* error) {
+  std::string path = findSingleFile(session.dropFilePath).value_or(session.dropFilePath);
+  std::string reason;
+  std::optional<std::string> content = readWholeFile(path, &reason);
+  if (!content) {
+    if (error) *error = "ERROR: cannot read the drop file " + session.dropFilePath + " (" + reason + ").";
+    return false;
+  }
+  return parseDropFile(session, *content, error);
+}
+
+}  // namespace vorda

@@ -1,0 +1,33 @@
+#pragma once
+// Drop files: which kind a path names, and the few values the door takes
+// from each kind.  Every other line of a drop file is read past.
+
+#include <string>
+#include <string_view>
+
+#include "session/door_session.h"
+
+namespace vorda {
+
+// The kind of an upper-cased drop-file path.  The tests look at the whole
+// path, directory included, in the order of the kinds' codes, and the last
+// test that matches wins: C:\PCBOARD\DOOR.SYS is PCBOARD.SYS, a path ending
+// in CALLINFO.BBS is CALLINFO.BBS.  Unrecognised when none matches.
+DropFileKind detectDropFileKind(std::string_view upperPath);
+
+// The kind's name as the sysop knows it ("DOOR.SYS").
+const char* DropFileKindName(DropFileKind kind);
+
+// Fills the session's fields from a drop file's content, by the session's
+// dropFileKind.  Lines may end in CR LF, LF or CR; a Ctrl-Z ends a text
+// file as DOS wrote it.  False, with a message for the sysop in *error, when
+// the content ends before the last line (PCBOARD.SYS: byte 127) its kind
+// reads; the session is then left as it was.
+bool parseDropFile(DoorSession& session, std::string_view content, std::string* error = nullptr);
+
+// Reads the drop file that session.dropFilePath names (the one file it
+// matches, when it holds wildcards) and parses it.  False, with a message
+// naming the file in *error, when it cannot be read or is too short.
+bool readDropFile(DoorSession& session, std::string* error = nullptr);
+
+}  // namespace vorda

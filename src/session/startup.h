@@ -1,0 +1,42 @@
+#pragma once
+// Start-up, up to the point where the configuration is read: the command
+// line, the drop file (or local mode), the caller's name in its proper
+// form, the kit's settings with the banner's labels, and the call's dates.
+//
+// Before the terminal kit starts, the sysop's console is a text stream
+// (standard error in the program): a caller's BBS may hand the door its
+// standard output and its controlling terminal, so nothing else is touched.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "platform/calendar.h"
+#include "records/dates.h"
+#include "session/command_line.h"
+#include "session/door_session.h"
+#include "terminal/kit_settings.h"
+
+namespace vorda {
+
+struct StartupResult {
+  CommandLineOptions options;
+  DoorSession session;     // read-only from here on
+  KitSettings kit;         // complete, with the banner's labels written
+  std::string configPath;  // "VORDA.CFG" unless the command line named another
+  CallDates dates;         // Today, Weekday, WeekStart, fixed for the call
+};
+
+// Runs the start-up steps.  Nothing when the drop file is missing, of no
+// kind the door knows, unreadable or too short: the reason has then gone to
+// `console`, and the program ends with exit code 0.
+std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
+                                        std::ostream& console);
+
+// The session from the command line's drop-file path alone: local mode for
+// an empty path, else the kind and the fields the drop file gives.  Nothing
+// when the path names no single file of a known kind or the file cannot be
+// used; *error then holds the message for the sysop.
+std::optional<DoorSession> SessionFromDropFile(const std::string& dropFilePath, std::string* error);
+
+}  // namespace vorda
