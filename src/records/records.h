@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "records/dates.h"
 #include "records/score_file.h"
@@ -21,6 +23,7 @@ struct RecordsSettings {
   int WildcardCount = 1;          // 1..7
   int GamesPerDay = 1;            // 1..3
   CallDates dates;                // Today, Weekday, WeekStart of the call
+  std::string dataDir;            // where VORDA.ply, VORDA.DAT and VORDA.lck lie; "" the working directory
 };
 
 class Records {
@@ -32,10 +35,14 @@ class Records {
   // the ScoreTable.  False when a file could not be read or written: the
   // sysop has been told, nothing was overwritten, and the call must end.
   bool EnsureCurrentWeek();
-  // Loads the week's letters; false when the letters file cannot be read.
+  // Loads the week's letters; false when the letters file cannot be read
+  // or is too short to deal every game (the sysop has been told).
   bool LoadWeekLetters();
   // The 27 letters of game g (1..3) on weekday d (1 = Sunday).
   std::string GameDeal(int weekday, int game) const;
+  // Draws a new week of letters, showing the progress lines, and replaces
+  // the letters file; false (the sysop told) when it cannot be written.
+  bool GenerateWeekLetters();
 
   ScoreTable& table() { return table_; }
   // The caller's row (3..75), or the row a new player is to take.
@@ -60,11 +67,21 @@ class Records {
   void ShowInstructions();
 
  private:
+  std::string DataFilePath(std::string_view name) const;
+  void ClearPromptLine();
+  void DrawFramedPicture(bool maintenance);
+  // The bulletins that are switched on, from the table in memory.
+  void WriteBulletins();
+
   Terminal& term_;
   RecordsSettings settings_;
   ScoreTable table_;
   PlayerRecord champion_;  // record 1 as loaded at start-up
   std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
 };
+
+// The state of the data files in `dataDir` ("" the working directory), as
+// "name: value" lines for the door's check report.
+std::vector<std::string> DataFilesReport(std::string_view dataDir = "");
 
 }  // namespace vorda

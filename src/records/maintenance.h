@@ -1,0 +1,52 @@
+#pragma once
+// The weekly maintenance: the first call of a new playing week crowns last
+// week's champion, keeps the highest score, empties the standings and draws
+// a new week of letters.  The test and the whole new-week run happen under
+// the lock on "VORDA.lck", so of several nodes starting at once exactly one
+// starts the week and the others find it current.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "records/dates.h"
+#include "records/letters.h"
+#include "records/score_file.h"
+
+namespace vorda {
+
+// Beside the score file; never renamed or deleted, so every node locks the
+// same file.
+inline constexpr std::string_view kLockFileName = "VORDA.lck";
+
+// The new week's table: record 1 last week's best player (row 3 of the old
+// table), record 2 the highest score unchanged, records 3..75 empty.
+ScoreTable RolloverTable(const ScoreTable& old, double weekStart, double today);
+bool RolloverScoreFile(std::string_view path, const ScoreTable& old, double weekStart, double today,
+                       std::string* error = nullptr);
+
+// Draws a new week and replaces the letters file with it as a whole.
+bool WriteWeekLetters(std::string_view path, int wildcardCount, const UniformDraw& draw,
+                      const std::function<void(int day)>& dayDrawn, std::string* error = nullptr);
+
+struct MaintenanceHooks {
+  std::function<void()> drawTitle;              // before the letters are drawn
+  std::function<void(int day)> dayDrawn;        // progress of the drawing
+  std::function<void(std::string_view)> note;   // a message for the sysop
+  UniformDraw draw;                             // the draws of the letters
+};
+
+struct WeekFiles {
+  bool ok = false;       // both files exist and belong to the current week
+  bool newWeek = false;  // this run created the files or started a new week
+  ScoreTable table;      // the score file as it now stands
+};
+
+// Makes the score file and the letters file of `dataDir` ("" the working
+// directory) current.  A file that is there but cannot be read is left
+// untouched and the result is not ok; so is a failed write, after which the
+// score file is as it was.
+WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& dates, int wildcardCount,
+                                 const MaintenanceHooks& hooks);
+
+}  // namespace vorda

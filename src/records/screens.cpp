@@ -1,0 +1,138 @@
+#include "records/screens.h"
+
+#include "platform/cp437.h"
+#include "records/records.h"
+
+namespace vorda {
+namespace {
+
+constexpr int kRowWidth = 75;  // columns 3..77
+
+// The product name in large letters, seven rows; '#' is a lit cell.
+constexpr const char* kLogo[7] = {
+    "##     ##     #####     #######     ######         ###   ",
+    "##     ##    ##   ##    ##    ##    ##   ##       ## ##  ",
+    "##     ##   ##     ##   ##    ##    ##    ##     ##   ## ",
+    " ##   ##    ##     ##   #######     ##    ##    ##     ##",
+    "  ## ##     ##     ##   ##   ##     ##    ##    #########",
+    "   ###       ##   ##    ##    ##    ##   ##     ##     ##",
+    "    #         #####     ##     ##   ######      ##     ##",
+};
+constexpr int kLogoWidth = 57;
+constexpr int kLogoLeft = (kRowWidth - kLogoWidth) / 2;
+
+bool Lit(int row, int col) {
+  if (row < 0 || row >= 7 || col < 0 || col >= kLogoWidth) return false;
+  return kLogo[row][col] == '#';
+}
+
+// One row of the logo: the letters in light cyan, with a cyan shadow one
+// cell down and to the right of every lit cell.
+std::string LogoRow(int row) {
+  std::string out = "@X0B";
+  std::string current = "@X0B";
+  for (int c = -kLogoLeft; c < kRowWidth - kLogoLeft; ++c) {
+    if (Lit(row, c)) {
+      if (current != "@X0B") out += current = "@X0B";
+      out += cp437("█");
+    } else if (Lit(row - 1, c - 1)) {
+      if (current != "@X03") out += current = "@X03";
+      out += cp437("█");
+    } else {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+// Below the letters: the shadow of their last row on a bar of half blocks.
+std::string UnderlineRow() {
+  std::string out = "@X0B" + std::string(kLogoLeft, ' ') + "@X3B";
+  for (int c = 0; c < kLogoWidth; ++c) out += cp437("▀");
+  return out + "@X0B" + std::string(kRowWidth - kLogoLeft - kLogoWidth, ' ') + "@X07";
+}
+
+std::string Shades(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += cp437("▒");
+  return out;
+}
+
+std::string Fill(std::string text, size_t visible) {
+  return text + std::string(kRowWidth - visible, ' ');
+}
+
+}  // namespace
+
+std::array<std::string, 24> TitleRows(bool maintenance) {
+  std::array<std::string, 24> rows;
+  const std::string bar = "@X5D" + Shades(76);
+  const std::string black = "@X04" + std::string(kRowWidth, ' ');
+  rows[1] = rows[2] = bar;
+  rows[3] = black;
+  for (int r = 0; r < 7; ++r) rows[4 + r] = LogoRow(r);
+  rows[11] = UnderlineRow();
+  rows[12] = "@X04" + std::string(10, ' ') + "@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E" +
+             std::string(6, ' ');
+  // The credit, with the maker's initial drawn over two rows.
+  const std::string version = maintenance ? "Version 1.00" : "Version 1.02";
+  const std::string before = std::string(22, ' ') + version + "   by  ";
+  rows[13] = Fill("@X0B" + std::string(before.size(), ' ') + cp437("┌─┐"), before.size() + 3);
+  rows[14] = Fill("@X0B" + before + cp437("├─┤") + "MBERGATE", before.size() + 3 + 8);
+  rows[15] = black;
+  rows[16] = maintenance ? "@X04" + std::string(19, ' ') + "@X0F MONTHLY MAINTENANCE GENERATOR" +
+                               std::string(26, ' ')
+                         : black;
+  for (int r = 17; r <= 19; ++r) rows[r] = "@X04" + std::string(52, ' ');
+  for (int r = 20; r <= 23; ++r) rows[r] = bar;
+  return rows;
+}
+
+const std::array<InstructionRow, 19>& InstructionRows() {
+  static const std::array<InstructionRow, 19> rows = {{
+      {12, "                       VORDA  Instructions  "},
+      {4, "OBJECT OF THE GAME:"},
+      {11, "    To make as many 4, or 5 letter words in the 5 X 5 grid as possible, "},
+      {11, " horizontally or vertically.  "},
+      {14, "    When the letter appears, either place it in the grid or holding area."},
+      {14, "You can also discard letters (once discarded they are gone forever from the "},
+      {14, "game). The letter in the holding space can be used anytime. "},
+      {13, "When a * appears for the letter, the player can use any letter for that turn"},
+      {10, "    Bonus points are awarded if you can make 5 letter words on either of the"},
+      {10, "two diagonals (left to right only). "},
+      {15, "   Once the letters are all used, your score will be calculatad as follows: "},
+      {15, "            100 points for either diagonal 5 letter word  "},
+      {15, "             50 points for any other 5 letter words       "},
+      {15, "             25 points for any 4 letter words             "},
+      {4, "   Proper nouns, abbreviations, contractions, hyphenated words, and foreign"},
+      {4, "words that are not in an English dictionary are NOT allowed."},
+      {3, "   4 or 5 letter words are considered valid only if not part of other words, "},
+      {3, " I.E.  The word SHOT would be invalid if the word SHOTS was validated, or"},
+      {3, " the word RUST wouldn't be accepted if RUSTY was validated.    "},
+  }};
+  return rows;
+}
+
+void Records::DrawFramedPicture(bool maintenance) {
+  const auto rows = TitleRows(maintenance);
+  const std::string edge = Shades(2);
+  for (int r = 1; r <= 23; ++r) {
+    term_.PrintCoded(edge, r, 1, 13, 5);
+    term_.PrintCoded(rows[r], r, 3, 15, 4);
+    term_.PrintCoded(edge, r, 78, 13, 5);
+  }
+}
+
+void Records::DrawTitleScreen() { DrawFramedPicture(false); }
+
+void Records::DrawMaintenanceTitle() { DrawFramedPicture(true); }
+
+void Records::ShowInstructions() {
+  term_.ClearScreen();
+  const std::string blanks(80, ' ');
+  for (int r = 1; r <= 25; ++r) term_.PrintCoded(blanks, r, 1, 15, 0);
+  const auto& rows = InstructionRows();
+  for (int r = 1; r <= 19; ++r) term_.PrintCoded(rows[r - 1].text, r, 1, rows[r - 1].colour, 0);
+}
+
+}  // namespace vorda
