@@ -24,8 +24,10 @@ std::string resolvePath(std::string_view name);
 bool FEXIST(std::string_view spec);
 
 // The path of the one file that FEXIST finds, or nothing when it finds none
-// or more than one.  Directories and, unless the pattern starts with a dot,
-// hidden names never match.
+// or more than one.  A name without wildcards is the file resolvePath names,
+// so two names that differ only in case still find the exact one.
+// Directories and, unless the pattern starts with a dot, hidden names never
+// match.
 std::optional<std::string> findSingleFile(std::string_view spec);
 
 // The whole content of a file, or nothing (with the reason in *error).
