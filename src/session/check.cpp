@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "session/config.h"
+
 namespace vorda {
 
 namespace {
@@ -46,6 +48,7 @@ std::string DescribeSession(const DoorSession& s) {
 void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err) {
   out << DescribeSession(startup.session);
   out << "configPath: " << startup.configPath << '\n';
+  CheckConfigSection(startup.configPath, out, err);
   // Further sections, one line each.
   out << std::flush;
 }

@@ -1,6 +1,7 @@
 #include "session/config.h"
 
 #include <algorithm>
+#include <ostream>
 #include <sstream>
 
 #include "platform/files.h"
@@ -104,6 +105,16 @@ std::string describeConfig(const DoorConfig& c) {
       << "localSound: " << c.localSound << '\n'
       << "dictionaryDir: " << c.dictionaryDir << '\n';
   return out.str();
+}
+
+void CheckConfigSection(std::string_view path, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const std::optional<DoorConfig> config = readConfig(path, &error);
+  if (!config) {
+    err << error << '\n';
+    return;
+  }
+  out << describeConfig(*config);
 }
 
 }  // namespace vorda

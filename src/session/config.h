@@ -2,6 +2,7 @@
 // The door's configuration file (VORDA.CFG, 13 lines the sysop writes once).
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,9 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error =
 
 // Every field as "name: value", one a line (LF), for the installation check.
 std::string describeConfig(const DoorConfig& config);
+
+// The check report's configuration section: the file's path, then every
+// field, or the reason the file cannot be used (to `err`).
+void CheckConfigSection(std::string_view path, std::ostream& out, std::ostream& err);
 
 }  // namespace vorda

@@ -43,7 +43,7 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
 
 }  // namespace
 
-int RunCall(Platform& platform, const CallStart& start, std::ostream& sysop) {
+int RunCall(Platform& platform, const StartupResult& start, std::ostream& sysop) {
   std::string error;
   const std::optional<DoorConfig> config = readConfig(start.configPath, &error);
   if (!config) {
@@ -58,10 +58,11 @@ int RunCall(Platform& platform, const CallStart& start, std::ostream& sysop) {
   armCarrierLost(term);
 
   const CallDates& dates = start.dates;
-  Records records(term, RecordsSettings{start.userName, config->asciiBulletinPath, config->colorBulletinPath,
-                                        config->WildcardCount, config->GamesPerDay, dates});
+  const std::string& userName = start.session.userName;
+  Records records(term, RecordsSettings{userName, config->asciiBulletinPath, config->colorBulletinPath,
+                                        config->WildcardCount, config->GamesPerDay, dates, ""});
   Game game(term,
-            GameSettings{start.userName, config->dictionaryDir, config->localSound, config->GamesPerDay,
+            GameSettings{userName, config->dictionaryDir, config->localSound, config->GamesPerDay,
                          DateText(dates.WeekStart)},
             [&records, weekday = dates.Weekday](int gameNumber) { return records.GameDeal(weekday, gameNumber); });
 
@@ -70,7 +71,7 @@ int RunCall(Platform& platform, const CallStart& start, std::ostream& sysop) {
     checkTerminal(term, *config);
     if (!records.EnsureCurrentWeek() || !records.LoadWeekLetters()) gameNotAvailable(term, *config);
     weekLoaded = true;
-    CallParts call{term, game, records, *config, dates, start.userName};
+    CallParts call{term, game, records, *config, dates, userName};
     RunAdmission(call);
   } catch (const DoorEndingEvent&) {
   }
