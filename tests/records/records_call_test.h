@@ -1,0 +1,76 @@
+#pragma once
+// A call's records on the fake kit, with its data files in a fresh
+// directory: the settings of the call, the Records, and helpers to read and
+// plant the files.
+
+#include <optional>
+#include <string>
+
+#include "fake/kit_harness.h"
+#include "records/dates.h"
+#include "records/letters.h"
+#include "records/records.h"
+#include "records/score_file.h"
+#include "temp_dir.h"
+
+namespace vorda::test {
+
+inline constexpr LocalDateTime kSunday{2025, 3, 9, 9, 15, 0};     // serial 45725
+inline constexpr LocalDateTime kTuesday{2025, 3, 11, 12, 0, 0};   // same week
+inline constexpr LocalDateTime kSaturday{2025, 3, 15, 22, 0, 0};  // same week
+inline constexpr LocalDateTime kNextSunday{2025, 3, 16, 8, 0, 0};
+
+struct CallOptions {
+  std::string userName = "Ann Lee";
+  LocalDateTime when = kTuesday;
+  int wildcards = 1;
+  int gamesPerDay = 3;
+  bool bulletins = true;
+};
+
+class RecordsCall {
+ public:
+  RecordsCall(const TempDir& dir, CallOptions o = {})
+      : options(std::move(o)),
+        dates(ComputeCallDates(options.when)),
+        records(harness.kit, RecordsSettings{options.userName,
+                                             options.bulletins ? dir.file("BULL.TXT") : "NONE",
+                                             options.bulletins ? dir.file("BULLC.TXT") : "none",
+                                             options.wildcards, options.gamesPerDay, dates, dir.path()}) {}
+
+  // The row the admission fills for the caller, as the session does.
+  void Admit() {
+    PlayerRecord& row = records.table().rows[records.FindPlayerRow()];
+    if (IsEmptyRecord(row) || row.Name != StoredName(options.userName))
+      row = {StoredName(options.userName), dates.WeekStart, 0, 0, dates.Today, "00000000"};
+  }
+
+  std::string Screen(int row) const { return harness.Row(row); }
+  bool ScreenHas(std::string_view text) const {
+    for (int r = 1; r <= 25; ++r)
+      if (harness.kit.Video().rowText(r).find(text) != std::string::npos) return true;
+    return false;
+  }
+  const std::vector<std::string>& Notes() const { return harness.fake.console.notes; }
+
+  fake::KitHarness harness;
+  CallOptions options;
+  CallDates dates;
+  Records records;
+};
+
+// The score file of the directory, read back.
+inline ScoreTable StoredTable(const TempDir& dir) {
+  return DecodeScoreTable(dir.read(kScoreFileName), -1, -1);
+}
+
+inline void PlantTable(const TempDir& dir, const ScoreTable& table) {
+  dir.write(kScoreFileName, EncodeScoreTable(table));
+}
+
+inline PlayerRecord Player(const std::string& name, int32_t score, double weekStart, double lastOn,
+                           std::string flags = "00000000") {
+  return {StoredName(name), weekStart, score, score, lastOn, std::move(flags)};
+}
+
+}  // namespace vorda::test
