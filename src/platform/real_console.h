@@ -1,0 +1,56 @@
+#pragma once
+// The sysop's console on Linux: what the waiter needs of it, and the
+// headless console of a door without a sysop's terminal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace vorda {
+
+class RealConsole : public Console {
+ public:
+  // Reads what the terminal holds and decodes it; true when a whole key
+  // came of it (or an Escape whose timer ran out).
+  virtual bool pump() { return false; }
+  // How long a wait may sleep before the console needs another look (an
+  // escape sequence cut short is waiting for its timer), in milliseconds;
+  // -1 for as long as it likes.
+  virtual int pollTimeoutMs() { return -1; }
+  // Counts the keys taken, so that the waiter can tell keys it has already
+  // reported from keys the door has not looked at since.
+  virtual uint64_t readSerial() const { return 0; }
+};
+
+// Appends one line, with the date and time, to the log file (UTF-8).
+void appendToLog(const std::string& path, std::string_view message);
+
+// True when standard error is open and is none of the caller's
+// descriptors (under standard-I/O BBS software it may well be the caller's
+// terminal or socket, where a note must never go).
+bool standardErrorIsFreeOf(const std::vector<int>& callerFds);
+
+// No terminal: no keys, nothing drawn.  Notes go to the log file, and to
+// standard error when that is not the caller's.
+class HeadlessConsole final : public RealConsole {
+ public:
+  explicit HeadlessConsole(bool notesToStandardError, std::string logPath = "vorda.log")
+      : toStderr_(notesToStandardError), logPath_(std::move(logPath)) {}
+
+  bool interactive() const override { return false; }
+  std::optional<ConsoleKey> peekKey() override { return std::nullopt; }
+  std::optional<ConsoleKey> readKey() override { return std::nullopt; }
+  void present(const VideoBuffer&) override {}
+  void bell() override {}
+  void runShell() override {}
+  void note(std::string_view message) override;
+
+ private:
+  bool toStderr_;
+  std::string logPath_;
+};
+
+}  // namespace vorda

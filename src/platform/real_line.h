@@ -1,0 +1,151 @@
+#pragma once
+// The caller's line on descriptors: standard I/O, a socket, a serial
+// device.  Bytes for the caller are gathered by send() and leave in as few
+// write() calls as possible at flush(); bytes from the caller are read into
+// the line's own buffer (without blocking) when the door or the waiter asks.
+//
+// End of file, a hang-up (POLLHUP, EIO), a write error or a termination
+// signal is a lost carrier: from then on sends drop their bytes and return
+// at once, and pollFd() is -1 so that a waiting door is not woken by the
+// dead descriptor again and again.  Bytes received before the loss can
+// still be read.
+//
+// Input takes CR, CR LF, CR NUL and LF alike as one Enter and delivers a
+// single CR.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/line.h"
+
+namespace vorda {
+
+// What the waiter needs of a line beyond the serial kit's operations.
+class RealLine : public Line {
+ public:
+  // The poll() events to watch on pollFd(): 0 while the input buffer is
+  // full, so that the sender is held back instead of the door being woken.
+  virtual short pollEvents() const = 0;
+  // Reads what the descriptor holds into the line's buffer without blocking
+  // and notices a hang-up.  True when new bytes for the door arrived or the
+  // carrier was found lost.
+  virtual bool pump() = 0;
+  // Counts the door's reads and purges, so that the waiter can tell bytes
+  // it has already reported from bytes the door has not looked at since.
+  virtual uint64_t readSerial() const = 0;
+  // The write() calls made so far (for benchmarks).
+  virtual uint64_t writeCalls() const = 0;
+};
+
+// A terminal mode taken over for the door's lifetime and put back at the
+// end, also when the process dies of a signal.
+class TerminalMode {
+ public:
+  TerminalMode() = default;
+  ~TerminalMode() { restore(); }
+  TerminalMode(const TerminalMode&) = delete;
+  TerminalMode& operator=(const TerminalMode&) = delete;
+
+  // Saves the mode of `fd`, then sets the one `change` makes of it.
+  bool take(int fd, void (*change)(termios&));
+  void restore();
+  bool taken() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+  termios saved_{};
+  int slot_ = -1;
+};
+
+// Raw mode for a caller's terminal: no echo, no line editing, no signals
+// from keys, no output processing, 8-bit characters.
+void makeRawMode(termios& mode);
+
+class StreamLine : public RealLine {
+ public:
+  // A line reading from `readFd` and writing to `writeFd` (they may be the
+  // same).  With `own` the descriptors are closed at close().  A terminal
+  // on `readFd` is put into raw mode when `rawTerminal` is set.
+  StreamLine(int readFd, int writeFd, bool own, bool rawTerminal = false);
+  ~StreamLine() override;
+  StreamLine(const StreamLine&) = delete;
+  StreamLine& operator=(const StreamLine&) = delete;
+
+  void send(std::string_view bytes) override;
+  void flush() override;
+  bool charWaiting() override;
+  int readChar() override;
+  void purge() override;
+  bool carrierLost() override;
+  // DTR low: the gathered bytes leave first, then a socket is shut down;
+  // on a descriptor that cannot be hung up the line just counts as lost.
+  void setDtr(bool high) override;
+  void close() override;
+  int pollFd() const override;
+
+  short pollEvents() const override;
+  bool pump() override;
+  uint64_t readSerial() const override { return readSerial_; }
+  uint64_t writeCalls() const override { return writeCalls_; }
+
+  // How long a flush waits for a line that takes no bytes before it counts
+  // the carrier as lost.
+  void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+
+  static constexpr size_t kInputCapacity = 64 * 1024;
+
+ protected:
+  // Raw bytes from the descriptor; a plain stream delivers them as they
+  // are, a telnet stream takes its protocol out first.
+  virtual void receiveRaw(const char* data, size_t size) { deliver(data, size); }
+  // Bytes the door sends, on their way into the output buffer.
+  virtual void encode(std::string_view bytes) { queueRaw(bytes); }
+  // Called after pump() read something; a telnet stream answers here.
+  virtual void afterInput() {}
+
+  // Bytes for the door, through the Enter filter.
+  void deliver(const char* data, size_t size);
+  // Bytes for the caller exactly as they go out.
+  void queueRaw(std::string_view bytes) { out_.append(bytes); }
+  bool outputPending() const { return !out_.empty(); }
+
+  void markLost() { lost_ = true; }
+  bool lost() const;
+  bool closed() const { return closed_; }
+  int readFd() const { return rfd_; }
+  int writeFd() const { return wfd_; }
+  TerminalMode& terminalMode() { return mode_; }
+  void flushFor(std::chrono::milliseconds limit);
+
+ private:
+  size_t inputSize() const { return in_.size() - head_; }
+  ssize_t readSome(char* buf, size_t size);
+  ssize_t writeSome(const char* buf, size_t size);
+  void setNonBlocking(int fd, int& savedFlags, int& slot);
+
+  int rfd_;
+  int wfd_;
+  bool own_;
+  bool readIsSocket_ = false;
+  bool writeIsSocket_ = false;
+  int savedReadFlags_ = -1, savedWriteFlags_ = -1;
+  int readFlagsSlot_ = -1, writeFlagsSlot_ = -1;
+  TerminalMode mode_;
+
+  bool lost_ = false;
+  bool closed_ = false;
+  bool afterCr_ = false;
+  std::string in_;
+  size_t head_ = 0;
+  std::string out_;
+  uint64_t readSerial_ = 0;
+  uint64_t writeCalls_ = 0;
+  std::chrono::milliseconds stallLimit_{60000};
+};
+
+}  // namespace vorda

@@ -1,0 +1,24 @@
+#pragma once
+// Getting hold of the caller: the descriptors that BBS software hands a
+// door, or connects it to.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace vorda {
+
+// True when `fd` is open and a stream socket; otherwise false with the
+// reason in `error` (BBS software writes contradictory drop files, so a
+// handle from one is checked before use).
+bool validateStreamSocket(int fd, std::string& error);
+
+// Connects to "HOST:PORT" ("[::1]:PORT" for an IPv6 address) over TCP.
+// Returns the socket (close-on-exec), or -1 with the reason in `error`.
+int connectTcp(std::string_view hostPort, std::string& error,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Connects to a Unix-domain stream socket.  Returns the socket, or -1.
+int connectUnix(const std::string& path, std::string& error);
+
+}  // namespace vorda
