@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "records/data_file.h"
+#include "record_print.h"
 #include "records_call_test.h"
 
 namespace vorda {

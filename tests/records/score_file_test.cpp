@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "record_print.h"
 #include "temp_dir.h"
 
 namespace vorda {
