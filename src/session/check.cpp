@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "game/dictionary.h"
 #include "session/config.h"
 
 namespace vorda {
@@ -49,6 +50,9 @@ void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err
   out << DescribeSession(startup.session);
   out << "configPath: " << startup.configPath << '\n';
   CheckConfigSection(startup.configPath, out, err);
+  if (auto config = readConfig(startup.configPath)) {
+    for (const std::string& line : DictionaryReport(config->dictionaryDir)) out << line << '\n';
+  }
   // Further sections, one line each.
   out << std::flush;
 }
