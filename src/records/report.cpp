@@ -8,20 +8,16 @@
 namespace vorda {
 namespace {
 
-void AddFileLines(std::vector<std::string>& out, const std::string& label, const DataFile& file) {
+// "<label>: <path>, <state>"
+void AddFileLine(std::vector<std::string>& out, const std::string& label, const std::string& path,
+                 const DataFile& file) {
+  std::string line = label + ": " + resolvePath(path) + ", ";
   switch (file.state) {
-    case FileState::Missing:
-      out.push_back(label + " exists: no");
-      break;
-    case FileState::Unreadable:
-      out.push_back(label + " exists: yes");
-      out.push_back(label + " readable: no (" + file.error + ")");
-      break;
-    case FileState::Read:
-      out.push_back(label + " exists: yes");
-      out.push_back(label + " size: " + std::to_string(file.content.size()));
-      break;
+    case FileState::Missing: line += "missing"; break;
+    case FileState::Unreadable: line += "cannot be read: " + file.error; break;
+    case FileState::Read: line += std::to_string(file.content.size()) + " bytes"; break;
   }
+  out.push_back(line);
 }
 
 }  // namespace
@@ -31,8 +27,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
 
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
   const DataFile score = ReadDataFile(scorePath);
-  out.push_back("score file: " + resolvePath(scorePath));
-  AddFileLines(out, "score file", score);
+  AddFileLine(out, "score file", scorePath, score);
   if (score.state == FileState::Read) {
     const ScoreTable table = DecodeScoreTable(score.content, 0, 0);
     const int whole = int(std::min<size_t>(score.content.size() / ScoreTable::kRecordSize, ScoreTable::kRows));
@@ -44,8 +39,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
 
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
   const DataFile letters = ReadDataFile(lettersPath);
-  out.push_back("letters file: " + resolvePath(lettersPath));
-  AddFileLines(out, "letters file", letters);
+  AddFileLine(out, "letters file", lettersPath, letters);
   if (letters.state == FileState::Read) {
     out.push_back("letters file lines: " + std::to_string(splitLines(letters.content).size()));
     out.push_back(std::string("letters file complete: ") + (LettersFileComplete(letters.content) ? "yes" : "no"));

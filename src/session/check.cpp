@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "game/dictionary.h"
+#include "records/records.h"
 #include "session/config.h"
 
 namespace vorda {
@@ -53,6 +54,7 @@ void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err
   if (auto config = readConfig(startup.configPath)) {
     for (const std::string& line : DictionaryReport(config->dictionaryDir)) out << line << '\n';
   }
+  for (const std::string& line : DataFilesReport()) out << line << '\n';
   // Further sections, one line each.
   out << std::flush;
 }
