@@ -28,9 +28,7 @@ void Records::ClearPromptLine() { term_.PrintCoded(std::string(74, ' '), 18, 3, 
 bool Records::EnsureCurrentWeek() {
   MaintenanceHooks hooks;
   hooks.drawTitle = [this] { DrawMaintenanceTitle(); };
-  hooks.dayDrawn = [this](int day) {
-    term_.PrintCoded("Generating letters for Day " + std::to_string(day), 17, 22, 12, 0);
-  };
+  hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
   hooks.note = [this](std::string_view message) { term_.SysopNote(message); };
   hooks.draw = SeededDraw(settings_.dates.Today);
   WeekFiles files = EnsureCurrentWeekFiles(settings_.dataDir, settings_.dates, settings_.WildcardCount, hooks);
@@ -40,11 +38,15 @@ bool Records::EnsureCurrentWeek() {
   return true;
 }
 
+void Records::ShowLettersProgress(int day) {
+  term_.PrintCoded("Generating letters for Day " + std::to_string(day), 17, 22, 12, 0);
+}
+
 bool Records::GenerateWeekLetters() {
   std::string error;
   const bool written = WriteWeekLetters(
       DataFilePath(kLettersFileName), settings_.WildcardCount, SeededDraw(settings_.dates.Today),
-      [this](int day) { term_.PrintCoded("Generating letters for Day " + std::to_string(day), 17, 22, 12, 0); },
+      [this](int day) { ShowLettersProgress(day); },
       &error);
   if (!written) term_.SysopNote("Cannot write the letters file " + error);
   return written;

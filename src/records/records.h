@@ -42,6 +42,8 @@ class Records {
   std::string GameDeal(int weekday, int game) const;
   // Draws a new week of letters, showing the progress lines, and replaces
   // the letters file; false (the sysop told) when it cannot be written.
+  // EnsureCurrentWeek does this itself under the maintenance lock; a caller
+  // of its own should hold that lock too.
   bool GenerateWeekLetters();
 
   ScoreTable& table() { return table_; }
@@ -69,6 +71,7 @@ class Records {
  private:
   std::string DataFilePath(std::string_view name) const;
   void ClearPromptLine();
+  void ShowLettersProgress(int day);
   void DrawFramedPicture(bool maintenance);
   // The bulletins that are switched on, from the table in memory.
   void WriteBulletins();
