@@ -126,6 +126,7 @@ int Terminal::WaitForKey() {
   const int64_t limit = settings_.number(3);
   for (;;) {
     EndOnTermination();
+    EndIfTimeExpired();
     if (int r = KeyReady()) return r;
 
     // The time slice goes away here: until a key, the carrier, the next
@@ -145,7 +146,6 @@ int Terminal::WaitForKey() {
     const uint32_t bios = Bios();
     int64_t now = bios / kTicksPerCountedSecond;
     ClockCheckAt(0, bios);
-    EndIfTimeExpired();
     if (now < idleStart_) now = (int64_t(bios) + Clock::kTicksPerDay) / kTicksPerCountedSecond;
     if (now - idleStart_ > limit - 30 && !warned) {
       RingBell();

@@ -1,0 +1,287 @@
+// The sysop's console: Alt-key commands, the carrier watch, the shell and
+// chat.  Only console keys are sysop commands.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fake/kit_harness.h"
+
+namespace vorda {
+namespace {
+
+using fake::KitHarness;
+using fake::KitOptions;
+
+constexpr unsigned char kAltR = 19, kAltH = 35, kAltJ = 36, kAltX = 45, kAltC = 46;
+constexpr unsigned char kAltMinus = 130, kAltEquals = 131;
+
+// The fake console, keeping what each presented screen showed on the
+// bottom status row and the screen the shell started on.
+class ConsoleLog final : public Console {
+ public:
+  explicit ConsoleLog(fake::FakeConsole& inner) : inner_(inner) {}
+  bool interactive() const override { return true; }
+  std::optional<ConsoleKey> peekKey() override { return inner_.peekKey(); }
+  std::optional<ConsoleKey> readKey() override { return inner_.readKey(); }
+  void present(const VideoBuffer& screen) override {
+    last_ = screen;
+    std::string row = screen.rowText(25);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (bottomRows.empty() || bottomRows.back() != row) bottomRows.push_back(row);
+  }
+  void bell() override {}
+  void runShell() override { atShell = last_; }
+  void note(std::string_view) override {}
+  std::vector<std::string> bottomRows;
+  VideoBuffer atShell;
+
+ private:
+  fake::FakeConsole& inner_;
+  VideoBuffer last_;
+};
+
+// A remote call whose console presents are logged.
+struct LoggedCall {
+  explicit LoggedCall(KitSettings settings = fake::TypicalKitSettings({.remote = true}))
+      : fp(true), log(fp.console), platform{fp.clock, fp.calendar, log, fp.fakeLine, fp.waiter}, kit(platform) {
+    int16_t selector = 0, irq = 0;
+    kit.StartTerminal(settings, selector, irq, 2);
+  }
+  fake::FakePlatform fp;
+  ConsoleLog log;
+  Platform platform;
+  Terminal kit;
+};
+
+std::string centred(const std::string& text) { return std::string((80 - text.size()) / 2 - 1, ' ') + text; }
+
+// ---- Alt keys -------------------------------------------------------------
+
+TEST(ConsolePoll, AltKeysDuringAKeyWait) {
+  enum Outcome { Continues, Ends, HangsUpAndEnds };
+  struct Case {
+    const char* what;
+    ConsoleKey key;
+    int16_t exitKeys;  // number 12
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"Alt-X", {std::string{'\0', char(kAltX)}, true, kAltX}, 1, Ends},
+      {"Alt-X, exit keys off", {std::string{'\0', char(kAltX)}, true, kAltX}, 0, Continues},
+      {"Alt-R", {std::string{'\0', char(kAltR)}, true, kAltR}, 1, Ends},
+      {"Alt-R, exit keys off", {std::string{'\0', char(kAltR)}, true, kAltR}, 0, Continues},
+      {"Alt-H, whatever number 12", {std::string{'\0', char(kAltH)}, true, kAltH}, 0, HangsUpAndEnds},
+      {"Alt with a letter is used up", {std::string{'\0', char(30)}, true, 30}, 1, Continues},
+  };
+  for (const Case& c : cases) {
+    KitHarness h({.remote = true}, false);
+    KitSettings settings = fake::TypicalKitSettings(h.options);
+    settings.number(12) = c.exitKeys;
+    h.Start(settings);
+    h.kit.ArmDoorEnding();
+    const uint64_t start = h.fake.clock.now();
+    h.fake.console.push(c.key, start + 10);
+    h.fake.console.type("k", start + 20);
+    if (c.outcome == Continues) {
+      EXPECT_EQ(h.kit.WaitKey(), "k") << c.what;
+      EXPECT_TRUE(h.fake.fakeLine.dtr.empty()) << c.what;
+    } else {
+      EXPECT_THROW(h.kit.WaitKey(), DoorEndingEvent) << c.what;
+      EXPECT_EQ(h.fake.fakeLine.dtr.size(), c.outcome == HangsUpAndEnds ? 2u : 0u) << c.what;
+      EXPECT_EQ(h.fake.clock.now(), start + 10 + (c.outcome == HangsUpAndEnds ? 55 : 0)) << c.what;
+    }
+  }
+}
+
+TEST(ConsolePoll, BytesFromTheCallersLineAreNeverSysopCommands) {
+  KitHarness h({.remote = true});
+  h.kit.ArmDoorEnding();
+  h.fake.fakeLine.receive(std::string("\x1bx\0-\0\x23", 6));  // ESC x, 0 + Alt-X's scan, 0 + Alt-H's
+  std::string keys;
+  for (int i = 0; i < 6; ++i) keys += h.kit.WaitKey();
+  EXPECT_EQ(keys, std::string("\x1bx\0-\0\x23", 6));
+  EXPECT_TRUE(h.kit.DoorEndingArmed());
+  EXPECT_TRUE(h.fake.fakeLine.dtr.empty());
+}
+
+TEST(ConsolePoll, TimeKeysMoveTheLimitBy60Ticks) {
+  struct Case {
+    std::vector<unsigned char> keys;
+    int16_t timeKeys;  // number 14
+    int64_t shift;
+  };
+  const Case cases[] = {
+      {{}, 1, 0},
+      {{kAltEquals, kAltEquals}, 1, 120},
+      {{kAltMinus}, 1, -60},
+      {{kAltEquals}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    KitHarness h({.minutes = 5}, false);
+    KitSettings settings = fake::TypicalKitSettings(h.options);
+    settings.number(14) = c.timeKeys;
+    h.Start(settings);
+    const uint64_t start = h.fake.clock.now();
+    for (unsigned char scan : c.keys) h.fake.console.alt(scan, start + 5);
+    EXPECT_THROW(h.kit.WaitKey(), ProgramExit);
+    EXPECT_EQ(int64_t(h.fake.clock.now() - start), 5 * 1092 - 18 + 28 + c.shift) << c.keys.size();
+  }
+}
+
+// ---- The carrier ------------------------------------------------------------
+
+TEST(ConsolePoll, ALostCarrierIsNoticedAtOnceInWaitKey) {
+  LoggedCall call;
+  call.kit.ArmDoorEnding();
+  const uint64_t drop = call.fp.clock.now() + 100;
+  call.fp.fakeLine.dropCarrier(drop);
+  EXPECT_THROW(call.kit.WaitKey(), DoorEndingEvent);
+  EXPECT_EQ(call.fp.clock.now(), drop + 18);  // text 15, then number 4 ticks
+  ASSERT_GE(call.log.bottomRows.size(), 2u);
+  EXPECT_EQ(call.log.bottomRows[call.log.bottomRows.size() - 2], centred("No Carrier, Communication Lost."));
+  EXPECT_EQ(call.log.bottomRows.back(), centred("  Returning to BBS..."));
+  EXPECT_TRUE(call.fp.fakeLine.dtr.empty());  // no hang-up after a lost carrier
+}
+
+TEST(ConsolePoll, WithTheCarrierWatchOffTheWaitGoesOn) {
+  KitSettings settings = fake::TypicalKitSettings({.remote = true});
+  settings.number(7) = 0;
+  LoggedCall call(settings);
+  call.fp.fakeLine.dropCarrier(call.fp.clock.now() + 100);
+  call.fp.console.type("k", call.fp.clock.now() + 500);
+  EXPECT_EQ(call.kit.WaitKey(), "k");
+}
+
+TEST(WaitValidKey, ALostCarrierIsNoticedOnlyWhenTheTimeRunsOut) {
+  KitHarness h({.remote = true, .minutes = 2});
+  h.kit.ArmDoorEnding();
+  const uint64_t start = h.fake.clock.now();
+  h.fake.fakeLine.dropCarrier(start + 100);
+  const size_t sentBefore = h.fake.fakeLine.written.size() + h.fake.fakeLine.pending.size();
+  EXPECT_THROW(h.kit.WaitValidKey("SNDQ"), DoorEndingEvent);
+  EXPECT_EQ(h.fake.clock.now(), start + 2 * 1092 - 18 + 28 + 55);
+  EXPECT_EQ(h.kit.Video().rowText(24).substr(69, 10), "Exceeded  ");
+  EXPECT_EQ(h.Sent().size(), sentBefore);  // the dead line took nothing
+}
+
+TEST(Waits, TheSysopSeesTheMinutesCountDownWhileAWaitSleeps) {
+  LoggedCall call;
+  call.fp.console.type("k", call.fp.clock.now() + uint64_t(9.5 * 1092));
+  EXPECT_EQ(call.kit.WaitKey(), "k");
+  std::vector<std::string> fields;
+  for (const std::string& row : call.log.bottomRows)
+    if (fields.empty() || fields.back() != row.substr(71)) fields.push_back(row.substr(71));
+  EXPECT_EQ(fields, (std::vector<std::string>{" 20 min.", " 19 min.", " 18 min.", " 17 min.", " 16 min.", " 15 min.",
+                                              " 14 min.", " 13 min.", " 12 min.", " 11 min."}));
+}
+
+// ---- The shell --------------------------------------------------------------
+
+TEST(ConsolePoll, AltJRunsTheShellAndTheCallersClockKeepsRunning) {
+  LoggedCall call;
+  const uint64_t start = call.fp.clock.now();
+  call.fp.console.alt(kAltJ, start + 10);
+  call.fp.console.type("k", start + 20);
+  EXPECT_EQ(call.kit.WaitKey(), "k");
+  const std::string sent = call.fp.fakeLine.written;
+  EXPECT_NE(sent.find("\r\n\r\nThe Sysop has shelled to DOS...\r\n"), std::string::npos);
+  EXPECT_NE(sent.find("\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(sent.find("Type EXIT"), std::string::npos);  // local only
+  // The shell starts on a cleared screen with text 27, at row number 11.
+  EXPECT_EQ(call.log.atShell.rowText(2).substr(0, 25), "Sysop DOS Shell Function:");
+  EXPECT_EQ(call.log.atShell.rowText(4).substr(0, 27), "Type EXIT to return to door");
+  EXPECT_EQ(call.log.atShell.cursorRow, 5);
+  EXPECT_EQ(call.log.atShell.rowText(25).substr(0, 12), std::string(12, ' '));
+  // Afterwards the status bar is back.
+  EXPECT_EQ(call.log.bottomRows.back().substr(0, 12), " Test Caller");
+}
+
+// ---- Chat -----------------------------------------------------------------
+
+KitSettings chatSettings() {
+  KitSettings settings = fake::TypicalKitSettings({.remote = true});
+  settings.text(4) = "<S>";
+  settings.text(5) = "<C>";
+  return settings;
+}
+
+TEST(SysopChat, EchoesBothTypistsMarksEachChangeAndOnlyTheSysopsEscEndsIt) {
+  KitHarness h({.remote = true}, false);
+  h.Start(chatSettings());
+  const uint64_t t = h.fake.clock.now();
+  h.fake.fakeLine.receive("zz", t);  // typed before the chat: discarded
+  h.fake.console.alt(kAltC, t);
+  h.fake.console.type("Hi", t + 20);
+  h.fake.fakeLine.receive("yo\x1b", t + 30);  // the caller's ESC is ignored
+  h.fake.console.type("\b", t + 50);
+  h.fake.console.type("\r", t + 60);
+  h.fake.console.extended(72, t + 70);
+  h.fake.fakeLine.receive("\b", t + 75);  // nothing left on the line to erase
+  h.fake.console.type("\x1b", t + 80);
+  h.fake.clock.set(t + 10);
+  const size_t before = h.Sent().size();
+  h.kit.KeyReady();
+  EXPECT_EQ(h.Sent().substr(before),
+            "\f\r\n\r\nSysop Chat Mode Entered...\r\n"
+            "\r\nHello Test Caller, this is the Sysop.\r\n\r\n"
+            "<S>Hi<C>yo<S>\b \b\r\n<C><S>"
+            "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n");
+  EXPECT_EQ(h.fake.clock.now(), t + 80);
+  EXPECT_EQ(h.Row(4), cp437("■") + " ESC to End Chat Mode");  // the sysop's hint, local only
+  EXPECT_EQ(h.kit.Settings().number(9), 1);
+  EXPECT_EQ(h.kit.Settings().number(16), 0);
+}
+
+TEST(SysopChat, WrapsTheWordBeingTypedAt79Characters) {
+  struct Case {
+    std::string typed;
+    std::string echoed;
+  };
+  std::string eraseBack3;
+  for (int i = 0; i < 3; ++i) eraseBack3 += "\b \b";
+  std::string eraseBack78;
+  for (int i = 0; i < 78; ++i) eraseBack78 += "\b \b";
+  const Case cases[] = {
+      {std::string(75, 'x') + " abcde", std::string(75, 'x') + " abc" + eraseBack3 + "\r\nabcde"},
+      // No blank: the 80th character starts an empty line buffer.
+      {std::string(80, 'y') + " " + std::string(79, 'v'),
+       std::string(80, 'y') + " " + std::string(78, 'v') + eraseBack78 + "\r\n" + std::string(79, 'v')},
+  };
+  for (const Case& c : cases) {
+    KitHarness h({.remote = true}, false);
+    h.Start(chatSettings());
+    const uint64_t t = h.fake.clock.now();
+    h.fake.console.alt(kAltC, t);
+    h.fake.fakeLine.receive(c.typed, t + 10);
+    h.fake.console.type("\x1b", t + 20);
+    const size_t before = h.Sent().size();
+    h.kit.KeyReady();
+    const std::string sent = h.Sent().substr(before);
+    const size_t from = sent.find("<C>") + 3;
+    const size_t to = sent.find("<S>");
+    EXPECT_EQ(sent.substr(from, to - from), c.echoed) << c.typed.size();
+  }
+}
+
+TEST(SysopChat, ShowsPausedAndGivesBackTheMinutesLeftWhenItBegan) {
+  LoggedCall call(chatSettings());
+  const uint64_t start = call.fp.clock.now();
+  call.fp.console.alt(kAltC, start + 2 * 1092);           // 18 minutes left
+  call.fp.console.type("\x1b", start + 7 * 1092);         // five minutes of chat
+  call.fp.clock.set(start + 2 * 1092);
+  call.kit.KeyReady();
+  const auto& rows = call.log.bottomRows;
+  EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.ends_with(" Paused"); }),
+            rows.end());
+  call.kit.ClockCheck(0);
+  EXPECT_EQ(call.kit.Video().rowText(25).substr(71), " 19 min. ");
+  // The limit is now 18 minutes from the chat's end.
+  EXPECT_THROW(call.kit.WaitValidKey("Q"), ProgramExit);
+  EXPECT_EQ(call.fp.clock.now(), start + 7 * 1092 + 18 * 1092 + 28 + 55);
+}
+
+}  // namespace
+}  // namespace vorda

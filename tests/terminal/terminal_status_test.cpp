@@ -1,0 +1,178 @@
+// Start-up, the status bar and the caller's clock: the time field, the
+// time limit, the time warning and midnight.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake/kit_harness.h"
+
+namespace vorda {
+namespace {
+
+using fake::KitHarness;
+using fake::KitOptions;
+
+constexpr uint8_t kStatusAttr = 80;
+// 20 minutes: 20 x 1092 - 18 ticks.
+constexpr uint64_t kLimit20 = 21822;
+// The time runs out when the seconds left, rounded, fall below -1: 28
+// ticks past the limit.
+constexpr uint64_t kPastLimit = 28;
+
+std::string timeField(const KitHarness& h) { return h.kit.Video().rowText(25).substr(71); }
+
+TEST(StartTerminal, PaintsTheStatusBarForLocalAndRemoteSessions) {
+  KitHarness local;
+  EXPECT_EQ(local.Row(25), " Test Caller" + std::string(29, ' ') + "Local Mode" + std::string(20, ' ') + " 20 min.");
+  EXPECT_EQ(local.Row(24), " Test Door Series                 VORDA  v 1.02");
+  for (int row : {24, 25})
+    for (int col = 1; col <= 80; ++col) ASSERT_EQ(local.kit.Video().at(row, col).attr, kStatusAttr) << row << "," << col;
+  EXPECT_TRUE(local.kit.LocalOnly());
+  EXPECT_EQ(local.Row(1), "");
+
+  KitHarness remote({.remote = true});
+  EXPECT_EQ(remote.kit.Video().rowText(25).substr(41, 10), "38400     ");  // no driver: no " (Fossil)"
+  EXPECT_FALSE(remote.kit.LocalOnly());
+  EXPECT_EQ(remote.fake.fakeLine.carrierLossMode, 1);
+  EXPECT_EQ(remote.Sent(), "\x1b[0m\x1b[2J");  // the start ends with a cleared screen
+}
+
+TEST(StartTerminal, TheLastTextRowDecidesTheStatusBar) {
+  struct Case {
+    int16_t lastTextRow;
+    bool banner, bottomRow;
+    int windowBottom;
+  };
+  const Case cases[] = {{23, true, true, 23}, {24, false, true, 24}, {25, false, false, 25}, {40, false, false, 25}};
+  for (const Case& c : cases) {
+    KitHarness h({}, false);
+    KitSettings settings = fake::TypicalKitSettings();
+    settings.number(6) = c.lastTextRow;
+    h.Start(settings);
+    EXPECT_EQ(h.kit.Video().at(24, 1).attr == kStatusAttr, c.banner) << c.lastTextRow;
+    EXPECT_EQ(h.Row(24).starts_with(" Test Door"), c.banner) << c.lastTextRow;
+    EXPECT_EQ(h.Row(25).starts_with(" Test Caller"), c.bottomRow) << c.lastTextRow;
+    EXPECT_EQ(h.kit.Settings().number(17), c.bottomRow ? 1 : 0) << c.lastTextRow;
+    EXPECT_EQ(h.kit.Local().windowBottom(), c.windowBottom) << c.lastTextRow;
+  }
+}
+
+TEST(ClockCheck, TheTimeFieldShowsTheMinutesLeftPlusOne) {
+  struct Case {
+    uint64_t ticksLeft;
+    const char* field;
+  };
+  const Case cases[] = {
+      {kLimit20, " 20 min. "},
+      {1638, " 2 min. "},  // 90 seconds
+      {1092, " 2 min. "},  // 60 seconds
+      {1074, " 1 min. "},  // 59 seconds
+      {0, " 1 min. "},
+  };
+  for (const Case& c : cases) {
+    KitHarness h;
+    h.fake.clock.advance(kLimit20 - c.ticksLeft);
+    h.kit.ClockCheck(0);
+    EXPECT_EQ(timeField(h).substr(0, std::string(c.field).size()), c.field) << c.ticksLeft;
+  }
+}
+
+TEST(ClockCheck, MinutesLeftCountsFromTheAllowance) {
+  KitHarness h;
+  EXPECT_EQ(h.kit.MinutesLeft(), 20);
+  h.fake.clock.advance(uint64_t(5.5 * 1092));
+  EXPECT_EQ(h.kit.MinutesLeft(), 15);
+}
+
+TEST(TimeLimit, RunsOutAtAPromptWithTextsHangUpAndTheEvent) {
+  for (bool armed : {false, true}) {
+    KitHarness h({.remote = true});
+    const uint64_t start = h.fake.clock.now();
+    if (armed) h.kit.ArmDoorEnding();
+    if (armed)
+      EXPECT_THROW(h.kit.WaitValidKey("SNDQ"), DoorEndingEvent);
+    else
+      EXPECT_THROW(h.kit.WaitValidKey("SNDQ"), ProgramExit);
+    EXPECT_EQ(h.fake.clock.now(), start + kLimit20 + kPastLimit + 55) << armed;  // + DTR low
+    EXPECT_EQ(h.kit.Video().rowText(24).substr(69, 10), "Exceeded  ") << armed;
+    EXPECT_NE(h.fake.fakeLine.written.find("\a\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n"),
+              std::string::npos)
+        << armed;
+    EXPECT_EQ(h.fake.fakeLine.dtr, (std::vector<bool>{false, true})) << armed;
+    EXPECT_EQ(h.fake.fakeLine.closes, armed ? 0 : 1) << armed;
+  }
+}
+
+TEST(TimeLimit, AKeyOneTickBeforeTheEndIsStillTaken) {
+  KitHarness h;
+  h.fake.console.type("q", h.fake.clock.now() + kLimit20 + kPastLimit - 1);
+  EXPECT_EQ(h.kit.WaitValidKey("SNDQ"), "Q");
+}
+
+TEST(TimeLimit, IsCheckedAfterOutputToo) {
+  KitHarness h;
+  h.fake.clock.advance(kLimit20 + kPastLimit);
+  EXPECT_THROW(h.kit.SendText("x"), ProgramExit);
+}
+
+TEST(TimeLimit, TheSessionsEndingCanStillSendAndAKeyWaitThenLeaves) {
+  KitHarness h({.remote = true});
+  h.kit.ArmDoorEnding();
+  EXPECT_THROW(h.kit.WaitValidKey("Q"), DoorEndingEvent);
+  h.kit.ClearScreen();
+  h.kit.PrintCoded("@X0A Grid not completed .. skipping checking routine.", 18, 3, 15, 0);
+  h.kit.Pause(5);
+  EXPECT_EQ(h.Row(18), "   Grid not completed .. skipping checking routine.");
+  h.fake.console.type("k");
+  EXPECT_THROW(h.kit.WaitKey(), ProgramExit);
+}
+
+TEST(TimeWarning, ComesOnceWhenNumber13IsSet) {
+  const std::string warning = "\a\r\n\r\n**** Warning: Less than 2 minutes remaining this call.\r\n\r\n";
+  for (int16_t threshold : {0, 120}) {
+    KitHarness h({.remote = true, .minutes = 3}, false);
+    KitSettings settings = fake::TypicalKitSettings(h.options);
+    settings.number(13) = threshold;
+    h.Start(settings);
+    // 3 minutes: fewer than 120 seconds are left from 1084 ticks on.
+    h.fake.console.type("q", h.fake.clock.now() + 1084);
+    h.fake.console.type("q", h.fake.clock.now() + 1500);
+    EXPECT_EQ(h.kit.WaitValidKey("Q"), "Q");
+    EXPECT_EQ(h.Sent().find(warning) != std::string::npos, threshold > 0) << threshold;
+    EXPECT_EQ(h.kit.WaitValidKey("Q"), "Q");
+    const std::string sent = h.Sent();
+    EXPECT_EQ(sent.find(warning) == sent.rfind(warning), true) << threshold;
+  }
+}
+
+TEST(Midnight, TheCorrectionIsAddedOnceAndCountsADayAs1573032Ticks) {
+  KitHarness h({.minutes = 5}, false);
+  h.fake.clock.set(Clock::kTicksPerDay - 2 * 1092);  // 23:58
+  h.Start();
+  const uint64_t start = h.fake.clock.now();
+  h.fake.clock.set(start + 3 * 1092 + 100);
+  EXPECT_EQ(h.kit.MinutesLeft(), 2);
+  h.fake.clock.set(start + 4 * 1092 + 100);
+  EXPECT_EQ(h.kit.MinutesLeft(), 1);
+  EXPECT_EQ(timeField(h).substr(0, 8), " 1 min. ");
+  // The day counted 8 ticks short gives the caller 8 ticks more.
+  EXPECT_THROW(h.kit.WaitValidKey("Q"), ProgramExit);
+  EXPECT_EQ(h.fake.clock.now(), start + 5 * 1092 - 18 + kPastLimit + 8);
+}
+
+TEST(StatusMessage, CentresTheTextOnTheBottomRowAndHangUpShowsIt) {
+  KitHarness h;
+  h.kit.HangUp();  // local: no line to drop
+  EXPECT_EQ(h.Row(25), std::string(32, ' ') + " Hanging Up...");
+  EXPECT_TRUE(h.fake.fakeLine.dtr.empty());
+  h.kit.SysopNote("dictionary missing");
+  EXPECT_EQ(h.Row(25), std::string(30, ' ') + "dictionary missing");
+  EXPECT_EQ(h.fake.console.notes, std::vector<std::string>{"dictionary missing"});
+  h.kit.StatusMessage(std::string(90, 'L'));  // too long: from column 1, nothing clipped but the screen's end
+  EXPECT_EQ(h.Row(25), std::string(80, 'L'));
+}
+
+}  // namespace
+}  // namespace vorda
