@@ -39,6 +39,46 @@ TEST(StartTerminal, PaintsTheStatusBarForLocalAndRemoteSessions) {
   EXPECT_EQ(remote.Sent(), "\x1b[0m\x1b[2J");  // the start ends with a cleared screen
 }
 
+// A line driven through a FOSSIL-style driver.
+class DriverLine final : public Line {
+ public:
+  bool fossil() const override { return true; }
+  void send(std::string_view) override {}
+  void flush() override {}
+  bool charWaiting() override { return false; }
+  int readChar() override { return -1; }
+  void purge() override {}
+  bool carrierLost() override { return false; }
+  void setDtr(bool) override {}
+  void close() override {}
+};
+
+TEST(StartTerminal, ChoosesTheDriverAndSaysSoOnTheStatusBar) {
+  struct Case {
+    bool remote, driver;
+    int16_t selectorAfter;
+    const char* statusText;
+  };
+  const Case cases[] = {
+      {false, true, -1, "Local Mode"},
+      {true, false, 1, "38400"},
+      {true, true, 0, "38400 (Fossil)"},
+  };
+  for (const Case& c : cases) {
+    fake::FakePlatform fp(c.remote);
+    DriverLine driverLine;
+    Platform platform{fp.clock, fp.calendar, fp.console, c.driver ? driverLine : fp.platform.line, fp.waiter};
+    Terminal kit(platform);
+    int16_t selector = 0, irq = 3;
+    kit.StartTerminal(fake::TypicalKitSettings({.remote = c.remote}), selector, irq, 2);
+    EXPECT_EQ(selector, c.selectorAfter) << c.statusText;
+    EXPECT_EQ(irq, 3) << c.statusText;
+    std::string status = kit.Video().rowText(25).substr(41, 20);
+    status.erase(status.find_last_not_of(' ') + 1);
+    EXPECT_EQ(status, c.statusText);
+  }
+}
+
 TEST(StartTerminal, TheLastTextRowDecidesTheStatusBar) {
   struct Case {
     int16_t lastTextRow;
