@@ -352,7 +352,9 @@ TEST(ScreenParser, NestedRepeatPatternsAreBounded) {
     int prints = r.count(ScreenOp::Print);
     EXPECT_LE(prints, ScreenParser::kMaxPatternOutput + 1) << levels;
     EXPECT_EQ(r.commands.back().arg(0), 'Z') << "parsing goes on after the pattern";
-    if (levels <= ScreenParser::kMaxPatternDepth) EXPECT_GT(prints, 500) << levels;
+    if (levels <= ScreenParser::kMaxPatternDepth) {
+      EXPECT_GT(prints, 500) << levels;
+    }
   }
   // Each outermost command gets its own allowance.
   Recorder twice = parse(nestedPattern(2, 255) + nestedPattern(2, 255));
