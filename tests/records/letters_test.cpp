@@ -174,8 +174,14 @@ TEST(Letters, GamesTakeTheirSlicesOfTheDayLine) {
 }
 
 TEST(Letters, GameOneDealsEveryPoolPositionOnce) {
-  const auto week = DrawWeekLetters(1, SeededDraw(45730.5));
-  for (int d = 0; d < 7; ++d) EXPECT_EQ(DealOf(week[d], 1), week[d].substr(0, 27));
+  for (int seed = 0; seed < 10; ++seed) {
+    const auto week = DrawWeekLetters(7, SeededDraw(45730.5 + seed));
+    for (int d = 0; d < 7; ++d) {
+      const std::string deal = DealOf(week[d], 1);
+      ASSERT_EQ(deal.size(), 27u);
+      EXPECT_TRUE(OneLetterPerPosition(deal)) << deal;
+    }
+  }
 }
 
 }  // namespace
