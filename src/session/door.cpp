@@ -1,5 +1,6 @@
 #include "session/door.h"
 
+#include <iostream>
 #include <optional>
 #include <ostream>
 
@@ -9,6 +10,7 @@
 #include "session/config.h"
 #include "session/farewell.h"
 #include "terminal/terminal.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -41,7 +43,98 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
   QuitToBBS(term, config);
 }
 
+// The call once its configuration is read: the kit, the door-ending event,
+// the terminal check, the week's files, the admission.  Every end throws
+// ProgramExit.
+[[noreturn]] void runConfiguredCall(Platform& platform, const StartupResult& start, const DoorConfig& config) {
+  Terminal term(platform);
+  int16_t driverSelector = 0;
+  int16_t irq = config.irqNumber;
+  term.StartTerminal(CallKitSettings(start), driverSelector, irq, 2);
+  armCarrierLost(term);
+
+  const CallDates& dates = start.dates;
+  const std::string& userName = start.session.userName;
+  Records records(term, RecordsSettings{userName, config.asciiBulletinPath, config.colorBulletinPath,
+                                        config.WildcardCount, config.GamesPerDay, dates, ""});
+  Game game(term,
+            GameSettings{userName, config.dictionaryDir, config.localSound, config.GamesPerDay,
+                         DateText(dates.WeekStart)},
+            [&records, weekday = dates.Weekday](int gameNumber) { return records.GameDeal(weekday, gameNumber); });
+
+  bool weekLoaded = false;
+  try {
+    checkTerminal(term, config);
+    if (!records.EnsureCurrentWeek() || !records.LoadWeekLetters()) gameNotAvailable(term, config);
+    weekLoaded = true;
+    CallParts call{term, game, records, config, dates, userName};
+    RunAdmission(call);
+  } catch (const DoorEndingEvent&) {
+  }
+  CarrierLostHandler(term, game, records, weekLoaded);
+}
+
 }  // namespace
+
+bool CallerIsRemote(const StartupResult& start) {
+  return start.session.remote() || start.options.transport != TransportOption::None;
+}
+
+TransportChoice ChooseTransport(const StartupResult& start) {
+  using Kind = TransportChoice::Kind;
+  const CommandLineOptions& o = start.options;
+  TransportChoice choice;
+  choice.telnet = o.telnet;
+  choice.utf8 = o.utf8;
+  choice.consoleTty = o.consoleTty;
+  if (!CallerIsRemote(start)) {
+    choice.localMode = true;
+    return choice;
+  }
+  switch (o.transport) {
+    case TransportOption::Stdio:
+      choice.kind = Kind::Stdio;
+      return choice;
+    case TransportOption::Socket:
+      choice.kind = Kind::Socket;
+      choice.socketFd = o.socketFd;
+      return choice;
+    case TransportOption::Connect:
+      choice.kind = Kind::Connect;
+      choice.address = (o.connectHost.find(':') != std::string::npos ? "[" + o.connectHost + "]" : o.connectHost) +
+                       ":" + std::to_string(o.connectPort);
+      return choice;
+    case TransportOption::Unix:
+      choice.kind = Kind::Unix;
+      choice.address = o.unixPath;
+      return choice;
+    case TransportOption::Device:
+      choice.kind = Kind::Device;
+      choice.address = o.devicePath;
+      return choice;
+    case TransportOption::None:
+      break;
+  }
+  const DropTransport& named = start.session.transport;
+  switch (named.kind) {
+    case DropTransportKind::Socket:
+    case DropTransportKind::Handle:
+      choice.kind = Kind::Socket;
+      choice.socketFd = named.handle;
+      return choice;
+    case DropTransportKind::Stdio:
+    case DropTransportKind::None:
+      break;
+  }
+  choice.kind = Kind::Stdio;
+  return choice;
+}
+
+KitSettings CallKitSettings(const StartupResult& start) {
+  KitSettings kit = start.kit;
+  if (CallerIsRemote(start) && WholeNumber(kit.text(33)) == 0) kit.text(33) = "1";
+  return kit;
+}
 
 int RunCall(Platform& platform, const StartupResult& start, std::ostream& sysop) {
   std::string error;
@@ -50,32 +143,28 @@ int RunCall(Platform& platform, const StartupResult& start, std::ostream& sysop)
     sysop << error << '\n';
     return 0;
   }
+  runConfiguredCall(platform, start, *config);
+}
 
-  Terminal term(platform);
-  int16_t driverSelector = 0;
-  int16_t irq = config->irqNumber;
-  term.StartTerminal(start.kit, driverSelector, irq, 2);
-  armCarrierLost(term);
-
-  const CallDates& dates = start.dates;
-  const std::string& userName = start.session.userName;
-  Records records(term, RecordsSettings{userName, config->asciiBulletinPath, config->colorBulletinPath,
-                                        config->WildcardCount, config->GamesPerDay, dates, ""});
-  Game game(term,
-            GameSettings{userName, config->dictionaryDir, config->localSound, config->GamesPerDay,
-                         DateText(dates.WeekStart)},
-            [&records, weekday = dates.Weekday](int gameNumber) { return records.GameDeal(weekday, gameNumber); });
-
-  bool weekLoaded = false;
-  try {
-    checkTerminal(term, *config);
-    if (!records.EnsureCurrentWeek() || !records.LoadWeekLetters()) gameNotAvailable(term, *config);
-    weekLoaded = true;
-    CallParts call{term, game, records, *config, dates, userName};
-    RunAdmission(call);
-  } catch (const DoorEndingEvent&) {
+int RunDoor(const StartupResult& start) {
+  // Both reports come before the real platform takes the sysop's terminal,
+  // so that they stay readable on standard error.
+  std::string error;
+  const std::optional<DoorConfig> config = readConfig(start.configPath, &error);
+  if (!config) {
+    std::cerr << error << '\n';
+    return 0;
   }
-  CarrierLostHandler(term, game, records, weekLoaded);
+  std::unique_ptr<RealPlatform> real = RealPlatform::open(ChooseTransport(start), error);
+  if (!real) {
+    std::cerr << "VORDA: the caller's line cannot be used: " << error << '\n';
+    return 0;
+  }
+  try {
+    runConfiguredCall(real->platform(), start, *config);
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
 }
 
 }  // namespace vorda
