@@ -76,7 +76,11 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) 
   std::string reason;
   std::optional<std::string> content = readWholeFile(path, &reason);
   if (!content) {
-    if (error) *error = "VORDA: cannot read the configuration file " + std::string(path) + ": " + reason;
+    if (error) {
+      // The file helpers' reason usually names the file already.
+      *error = "VORDA: cannot read the configuration file";
+      *error += reason.find(path) == std::string::npos ? " " + std::string(path) + ": " + reason : ": " + reason;
+    }
     return std::nullopt;
   }
   // A DOS editor may end the file with Ctrl-Z; nothing after it is text.
