@@ -1,0 +1,113 @@
+#include "platform/real_waiter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/real_signals.h"
+#include "real_test_support.h"
+
+namespace vorda {
+namespace {
+
+using test::Connection;
+using test::writeAll;
+
+// A caller on a socket, no sysop's terminal, the real clock.
+class RealWaiterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    signals::install(false);
+    signals::resetForTesting();
+  }
+  void TearDown() override { signals::resetForTesting(); }
+
+  Connection conn = Connection::socketPair();
+  RealClock clock;
+  HeadlessConsole console{false, "/dev/null"};
+  StreamLine line{conn.door, conn.door, false};
+  RealWaiter waiter{clock, console, line, &line};
+};
+
+TEST_F(RealWaiterTest, ReturnsWhenAByteArrives) {
+  std::thread caller([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    writeAll(conn.peer, "k");
+  });
+  const uint64_t deadline = clock.now() + 10 * 18;
+  waiter.waitUntil(deadline);
+  caller.join();
+  EXPECT_LT(clock.now(), deadline);
+  EXPECT_TRUE(line.charWaiting());
+  EXPECT_EQ(waiter.wakeups(), 1u);
+}
+
+TEST_F(RealWaiterTest, ReturnsAtTheDeadlineAndNotBefore) {
+  for (uint64_t ticks : {1, 3}) {
+    const uint64_t deadline = clock.now() + ticks;
+    const uint64_t before = waiter.wakeups();
+    waiter.waitUntil(deadline);
+    EXPECT_GE(clock.now(), deadline);
+    EXPECT_EQ(waiter.wakeups() - before, 1u) << "one sleep, not a loop of short ones";
+  }
+}
+
+// A wait that does not watch the carrier (a pause) must sleep, not spin,
+// after the caller has gone.
+TEST_F(RealWaiterTest, DoesNotSpinAfterThePeerClosed) {
+  conn.closePeer();
+  const uint64_t deadline = clock.now() + 5;
+  while (clock.now() < deadline) waiter.waitUntil(deadline);
+  EXPECT_TRUE(line.carrierLost());
+  EXPECT_LE(waiter.waits(), 3u);
+  EXPECT_LE(waiter.wakeups(), 3u);
+}
+
+// Input the door does not read (a pause reads no key) wakes it once, not
+// again and again; once the door has read, what is left wakes it again.
+TEST_F(RealWaiterTest, WaitingInputWakesOnce) {
+  writeAll(conn.peer, "ab");
+  const uint64_t far = clock.now() + 10 * 18;
+  waiter.waitUntil(far);
+  EXPECT_TRUE(line.charWaiting());
+
+  const uint64_t soon = clock.now() + 3;
+  while (clock.now() < soon) waiter.waitUntil(soon);
+  EXPECT_LE(waiter.waits(), 3u) << "the same input did not wake the door again";
+
+  EXPECT_EQ(line.readChar(), 'a');
+  const uint64_t calls = waiter.wakeups();
+  waiter.waitUntil(far);
+  EXPECT_EQ(waiter.wakeups(), calls) << "the 'b' left over is reported at once";
+  EXPECT_LT(clock.now(), far);
+}
+
+TEST_F(RealWaiterTest, TerminationSignalEndsTheWaitAndTheCarrier) {
+  std::thread bbs([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    signals::simulateTermination();
+  });
+  const uint64_t far = clock.now() + 10 * 18;
+  waiter.waitUntil(far);
+  bbs.join();
+  EXPECT_LT(clock.now(), far);
+  EXPECT_TRUE(waiter.terminationRequested());
+  EXPECT_TRUE(line.carrierLost());
+
+  // A wait that is itself part of the way out sleeps its time, once.
+  const uint64_t soon = clock.now() + 2;
+  while (clock.now() < soon) waiter.waitUntil(soon);
+  EXPECT_LE(waiter.waits(), 4u);
+}
+
+TEST_F(RealWaiterTest, NoLineAndNoConsoleStillKeepsTime) {
+  NoLine none;
+  RealWaiter alone(clock, console, none, nullptr);
+  const uint64_t deadline = clock.now() + 2;
+  alone.waitUntil(deadline);
+  EXPECT_GE(clock.now(), deadline);
+  EXPECT_EQ(alone.wakeups(), 1u);
+}
+
+}  // namespace
+}  // namespace vorda

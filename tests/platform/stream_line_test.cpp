@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/real_line.h"
+#include "platform/real_signals.h"
+#include "real_test_support.h"
+
+namespace vorda {
+namespace {
+
+using test::Connection;
+using test::readAvailable;
+using test::writeAll;
+
+std::string readAllFrom(Line& line) {
+  std::string got;
+  for (int c; (c = line.readChar()) >= 0;) got.push_back(char(c));
+  return got;
+}
+
+// Lets the peer's bytes arrive in the line's buffer (a pseudo-terminal
+// hands them on a moment later).
+void settle(RealLine& line) {
+  while (line.pollFd() >= 0 && line.pollEvents() != 0) {
+    pollfd p{line.pollFd(), line.pollEvents(), 0};
+    if (::poll(&p, 1, 50) <= 0) break;
+    line.pump();
+  }
+}
+
+std::string receive(RealLine& line) {
+  std::string got;
+  do {
+    settle(line);
+    got += readAllFrom(line);
+  } while (line.pollEvents() == 0);
+  return got;
+}
+
+// The same behaviour over a socket and over a pseudo-terminal.
+class StreamLineOver : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    signals::install(false);
+    conn = GetParam() ? Connection::pseudoTerminal() : Connection::socketPair();
+    ASSERT_GE(conn.door, 0);
+    line = std::make_unique<StreamLine>(conn.door, conn.door, false, true);
+  }
+  Connection conn;
+  std::unique_ptr<StreamLine> line;
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, StreamLineOver, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "pty" : "socket"; });
+
+TEST_P(StreamLineOver, BytesBothWaysWithOneWritePerFlush) {
+  std::string screen;
+  for (int b = 0; b < 256; ++b) screen.push_back(char(b == '\r' || b == '\n' ? 'x' : b));
+  line->send(screen);
+  line->send("\r\n");
+  EXPECT_EQ(line->writeCalls(), 0u) << "nothing leaves before flush()";
+  line->flush();
+  EXPECT_EQ(line->writeCalls(), 1u);
+  EXPECT_EQ(readAvailable(conn.peer), screen + "\r\n") << "every byte unchanged, no output processing";
+
+  writeAll(conn.peer, "ab\x80\xff");
+  EXPECT_EQ(receive(*line), "ab\x80\xff");
+  EXPECT_FALSE(line->carrierLost());
+}
+
+TEST_P(StreamLineOver, EveryKindOfEnterIsOneCarriageReturn) {
+  writeAll(conn.peer, std::string_view("a\rb\r\nc\r\0d\ne\r\r\n", 14));
+  EXPECT_EQ(receive(*line), "a\rb\rc\rd\re\r\r");
+
+  // A CR LF torn between two reads is still one Enter.
+  writeAll(conn.peer, "f\r");
+  EXPECT_EQ(receive(*line), "f\r");
+  writeAll(conn.peer, std::string("\n\0g", 3));
+  EXPECT_EQ(receive(*line), std::string("\0g", 2)) << "only the LF right after the CR goes";
+}
+
+TEST_P(StreamLineOver, PeerGoneIsCarrierLostAndSendsAreDropped) {
+  writeAll(conn.peer, "q");
+  settle(*line);
+  ASSERT_TRUE(line->charWaiting());
+  conn.closePeer();
+  usleep(20000);
+  EXPECT_TRUE(line->carrierLost());
+  EXPECT_EQ(line->pollFd(), -1) << "a dead line must not wake the waiter";
+  EXPECT_EQ(line->readChar(), 'q') << "bytes received before the loss are kept";
+
+  const auto calls = line->writeCalls();
+  line->send(std::string(100000, 'x'));
+  line->flush();
+  EXPECT_EQ(line->writeCalls(), calls) << "after the loss nothing is written";
+}
+
+TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
+  writeAll(conn.peer, "junk");
+  settle(*line);
+  line->purge();
+  EXPECT_FALSE(line->charWaiting());
+  writeAll(conn.peer, "k");
+  EXPECT_EQ(receive(*line), "k");
+}
+
+TEST_P(StreamLineOver, FullInputBufferHoldsTheSenderBack) {
+  ::fcntl(conn.peer, F_SETFL, ::fcntl(conn.peer, F_GETFL) | O_NONBLOCK);
+  const std::string chunk(4096, 'z');
+  size_t sent = 0;
+  for (int stuck = 0; stuck < 3;) {
+    ssize_t n = ::write(conn.peer, chunk.data(), chunk.size());
+    if (n > 0) {
+      sent += size_t(n);
+      stuck = 0;
+    } else {
+      usleep(10000);
+      ++stuck;
+    }
+    line->pump();
+  }
+  EXPECT_EQ(line->pollEvents(), 0) << "a full buffer stops watching for more input";
+  ASSERT_GT(sent, StreamLine::kInputCapacity);
+  std::string got = receive(*line);
+  EXPECT_NE(line->pollEvents(), 0);
+  EXPECT_EQ(got.size(), sent) << "nothing lost: the rest waited in the kernel";
+}
+
+TEST(StreamLine, WriteErrorIsCarrierLost) {
+  signals::install(false);
+  auto conn = Connection::socketPair();
+  StreamLine line(conn.door, conn.door, false);
+  ::shutdown(conn.peer, SHUT_RD);
+  line.send("hello");
+  line.flush();
+  EXPECT_TRUE(line.carrierLost());
+}
+
+TEST(StreamLine, LineThatTakesNothingCountsAsLostInsteadOfBlocking) {
+  signals::install(false);
+  auto conn = Connection::socketPair();
+  StreamLine line(conn.door, conn.door, false);
+  line.setStallLimit(std::chrono::milliseconds(100));
+  line.send(std::string(4 << 20, 'x'));  // far more than the socket holds; the peer never reads
+  line.flush();
+  EXPECT_TRUE(line.carrierLost());
+}
+
+TEST(StreamLine, DtrDropHangsUpASocketAfterTheGatheredBytes) {
+  signals::install(false);
+  auto conn = Connection::socketPair();
+  StreamLine line(conn.door, conn.door, false);
+  line.send("bye");
+  line.setDtr(false);
+  EXPECT_TRUE(line.carrierLost());
+  EXPECT_EQ(readAvailable(conn.peer), "bye");
+  char c;
+  EXPECT_EQ(::read(conn.peer, &c, 1), 0) << "the peer sees the connection end";
+}
+
+TEST(StreamLine, TerminationSignalIsCarrierLost) {
+  signals::install(false);
+  auto conn = Connection::socketPair();
+  StreamLine line(conn.door, conn.door, false);
+  signals::simulateTermination();
+  EXPECT_TRUE(line.carrierLost());
+  EXPECT_EQ(line.pollFd(), -1);
+  line.send("x");
+  line.flush();
+  EXPECT_EQ(line.writeCalls(), 0u);
+  signals::resetForTesting();
+  EXPECT_FALSE(line.carrierLost());
+}
+
+TEST(StreamLine, TerminalModeIsRawWhileOpenAndRestoredAtClose) {
+  signals::install(false);
+  auto conn = Connection::pseudoTerminal();
+  termios before{};
+  ASSERT_EQ(::tcgetattr(conn.door, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  const int flagsBefore = ::fcntl(conn.door, F_GETFL);
+  {
+    StreamLine line(conn.door, conn.door, false, true);
+    termios raw{};
+    ::tcgetattr(conn.door, &raw);
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+    EXPECT_FALSE(raw.c_oflag & OPOST);
+    EXPECT_FALSE(raw.c_iflag & (ICRNL | IXON));
+    line.close();
+  }
+  termios after{};
+  ::tcgetattr(conn.door, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(::fcntl(conn.door, F_GETFL), flagsBefore) << "O_NONBLOCK taken back";
+}
+
+}  // namespace
+}  // namespace vorda

@@ -1,0 +1,134 @@
+#include "platform/real_terminal_console.h"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/real_signals.h"
+#include "platform/real_waiter.h"
+#include "real_test_support.h"
+
+namespace vorda {
+namespace {
+
+using test::readAvailable;
+using test::writeAll;
+
+// The sysop's terminal is a pseudo-terminal of 80 x 25; the test reads what
+// curses draws on the master side and types there.
+class TerminalConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    signals::install(false);
+    ::setenv("TERM", "xterm", 1);
+    winsize ws{25, 80, 0, 0};
+    ::ioctl(pty.peer, TIOCSWINSZ, &ws);
+    ASSERT_EQ(::ttyname_r(pty.door, name, sizeof name), 0);
+    ::tcgetattr(pty.door, &before);
+    std::string error;
+    console = TerminalConsole::open(name, error, "/dev/null");
+    ASSERT_TRUE(console) << error;
+    readAvailable(pty.peer);  // curses' start-up
+  }
+
+  std::vector<ConsoleKey> keys() {
+    usleep(30000);
+    std::vector<ConsoleKey> got;
+    while (auto k = console->readKey()) got.push_back(*k);
+    return got;
+  }
+
+  test::Connection pty = test::Connection::pseudoTerminal();
+  char name[64] = {};
+  termios before{};
+  std::unique_ptr<TerminalConsole> console;
+};
+
+TEST_F(TerminalConsoleTest, KeyboardIsRawAndDecoded) {
+  termios now{};
+  ::tcgetattr(pty.door, &now);
+  EXPECT_FALSE(now.c_lflag & (ICANON | ECHO | ISIG));
+
+  writeAll(pty.peer, "\x1bh" "a\x1b[1");
+  auto got = keys();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], (ConsoleKey{std::string{'\0', 35}, true, 35}));
+  EXPECT_EQ(got[1], ConsoleKey{"a"});
+  writeAll(pty.peer, "5~");  // the rest of F5
+  const std::vector<ConsoleKey> f5{ConsoleKey{std::string{'\0', 63}}};
+  EXPECT_EQ(keys(), f5);
+  EXPECT_TRUE(console->interactive());
+}
+
+TEST_F(TerminalConsoleTest, DrawsGlyphsAndThenOnlyWhatChanged) {
+  VideoBuffer screen;
+  screen.write(1, 1, cp437("┌──┐ VORDA"), 0x1E);
+  screen.cursorRow = 3;
+  screen.cursorCol = 5;
+  console->present(screen);
+  std::string first = readAvailable(pty.peer);
+  EXPECT_NE(first.find("┌──┐"), std::string::npos);
+  EXPECT_NE(first.find("VORDA"), std::string::npos);
+
+  screen.write(10, 40, "Z", 0x0C);
+  console->present(screen);
+  std::string second = readAvailable(pty.peer);
+  EXPECT_NE(second.find('Z'), std::string::npos);
+  EXPECT_EQ(second.find("VORDA"), std::string::npos) << "unchanged cells are not drawn again";
+  EXPECT_LT(second.size(), 80u) << testing::PrintToString(second);
+
+  console->present(screen);
+  EXPECT_LT(readAvailable(pty.peer).size(), 8u) << "nothing changed, next to nothing sent";
+}
+
+TEST_F(TerminalConsoleTest, LoneEscapeWakesTheWaiterAfterItsTimer) {
+  RealClock clock;
+  NoLine none;
+  RealWaiter waiter(clock, *console, none, nullptr);
+  writeAll(pty.peer, "\x1b");
+  const uint64_t far = clock.now() + 10 * 18;
+  for (int i = 0; i < 5 && !console->peekKey(); ++i) waiter.waitUntil(far);
+  EXPECT_LT(clock.now(), far);
+  EXPECT_EQ(console->readKey(), ConsoleKey{"\x1b"});
+  EXPECT_LE(waiter.wakeups(), 3u);
+}
+
+TEST_F(TerminalConsoleTest, TerminalModeIsPutBack) {
+  console.reset();
+  termios after{};
+  ::tcgetattr(pty.door, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST_F(TerminalConsoleTest, ShellRunsInNormalModeAndTheScreenComesBack) {
+  VideoBuffer screen;
+  screen.write(2, 2, "MARKER", 7);
+  console->present(screen);
+  readAvailable(pty.peer);
+
+  ::setenv("SHELL", "/bin/sh", 1);
+  // The sysop types one command and leaves; the shell echoes in cooked mode.
+  std::thread sysop([this] {
+    usleep(300000);
+    writeAll(pty.peer, "echo in-the-shell; exit\n");
+  });
+  console->runShell();
+  sysop.join();
+  std::string shown = readAvailable(pty.peer);
+  EXPECT_NE(shown.find("in-the-shell"), std::string::npos);
+  EXPECT_NE(shown.rfind("MARKER"), std::string::npos) << "redrawn after the shell";
+  EXPECT_GT(shown.rfind("MARKER"), shown.find("in-the-shell"));
+  termios now{};
+  ::tcgetattr(pty.door, &now);
+  EXPECT_FALSE(now.c_lflag & ICANON) << "raw again";
+}
+
+}  // namespace
+}  // namespace vorda
