@@ -49,10 +49,11 @@ int run(int argc, char** argv) {
     vorda::RunCheck(*start, std::cout, std::cerr);
     return 0;
   }
-  // Seam: the call itself (RunDoor, session/door.h) is joined here once it
-  // is built; until then the door stops after its start-up.
-  std::cerr << "vorda: the call itself is not part of this build yet\n";
-  return 0;
+  try {
+    return vorda::RunDoor(*start);
+  } catch (const vorda::ProgramExit& exit) {
+    return exit.code;
+  }
 }
 
 }  // namespace
