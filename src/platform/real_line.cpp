@@ -73,13 +73,13 @@ StreamLine::StreamLine(int readFd, int writeFd, bool own, bool rawTerminal)
 StreamLine::~StreamLine() { StreamLine::close(); }
 
 void StreamLine::setNonBlocking(int fd, int& savedFlags, int& slot) {
+  // Only what we change is put back: standard input and output often share
+  // one open file, whose flags were then already changed through the other.
   int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return;
+  if (flags < 0 || (flags & O_NONBLOCK)) return;
   savedFlags = flags;
-  if (!(flags & O_NONBLOCK)) {
-    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    slot = signals::rememberFlags(fd, flags);
-  }
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  slot = signals::rememberFlags(fd, flags);
 }
 
 bool StreamLine::lost() const { return lost_ || signals::terminationRequested(); }
@@ -235,8 +235,8 @@ void StreamLine::close() {
   flushFor(std::min(stallLimit_, std::chrono::milliseconds(5000)));
   closed_ = true;
   mode_.restore();
-  if (savedReadFlags_ >= 0) ::fcntl(rfd_, F_SETFL, savedReadFlags_);
   if (savedWriteFlags_ >= 0) ::fcntl(wfd_, F_SETFL, savedWriteFlags_);
+  if (savedReadFlags_ >= 0) ::fcntl(rfd_, F_SETFL, savedReadFlags_);
   signals::forget(readFlagsSlot_);
   signals::forget(writeFlagsSlot_);
   readFlagsSlot_ = writeFlagsSlot_ = -1;

@@ -184,8 +184,10 @@ TEST(StreamLine, TerminalModeIsRawWhileOpenAndRestoredAtClose) {
   ASSERT_EQ(::tcgetattr(conn.door, &before), 0);
   ASSERT_TRUE(before.c_lflag & ICANON);
   const int flagsBefore = ::fcntl(conn.door, F_GETFL);
+  // Standard output a duplicate of standard input: one open file, two descriptors.
+  const int out = ::dup(conn.door);
   {
-    StreamLine line(conn.door, conn.door, false, true);
+    StreamLine line(conn.door, out, false, true);
     termios raw{};
     ::tcgetattr(conn.door, &raw);
     EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
@@ -199,6 +201,8 @@ TEST(StreamLine, TerminalModeIsRawWhileOpenAndRestoredAtClose) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(::fcntl(conn.door, F_GETFL), flagsBefore) << "O_NONBLOCK taken back";
+  EXPECT_EQ(::fcntl(out, F_GETFL), flagsBefore);
+  ::close(out);
 }
 
 }  // namespace
