@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,6 +199,14 @@ void TerminalConsole::drawCell(int row, int col, const Cell& cell) {
 void TerminalConsole::present(const VideoBuffer& screen) {
   if (gone_ || !screen_) return;
   set_term(screen_);
+  // A terminal whose size changed is drawn again from scratch.
+  winsize ws{};
+  if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != LINES || ws.ws_col != COLS)) {
+    resizeterm(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);
+    drawn_ = false;
+  }
   const int rows = std::min(VideoBuffer::kRows, LINES);
   const int cols = std::min(VideoBuffer::kCols, COLS);
   for (int r = 1; r <= rows; ++r)

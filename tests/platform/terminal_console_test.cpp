@@ -86,6 +86,18 @@ TEST_F(TerminalConsoleTest, DrawsGlyphsAndThenOnlyWhatChanged) {
   EXPECT_LT(readAvailable(pty.peer).size(), 8u) << "nothing changed, next to nothing sent";
 }
 
+TEST_F(TerminalConsoleTest, ResizedTerminalIsDrawnAgainWhole) {
+  VideoBuffer screen;
+  screen.write(5, 5, "MARKER", 7);
+  console->present(screen);
+  readAvailable(pty.peer);
+  winsize ws{30, 100, 0, 0};
+  ::ioctl(pty.peer, TIOCSWINSZ, &ws);
+  screen.write(6, 5, "Q", 7);
+  console->present(screen);
+  EXPECT_NE(readAvailable(pty.peer).find("MARKER"), std::string::npos);
+}
+
 TEST_F(TerminalConsoleTest, LoneEscapeWakesTheWaiterAfterItsTimer) {
   RealClock clock;
   NoLine none;
