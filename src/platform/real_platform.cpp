@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@ bool isCallersTerminal(const std::string& path, const std::vector<int>& callerFd
   for (int fd : callerFds)
     if (sameTerminal(st.st_rdev, fd)) return true;
   if (stdio) {
+    if (st.st_rdev == makedev(5, 0)) return true;  // /dev/tty itself
     int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
     bool same = sameTerminal(st.st_rdev, tty);
     if (tty >= 0) ::close(tty);

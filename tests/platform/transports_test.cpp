@@ -258,6 +258,14 @@ TEST_F(RealPlatformTest, TheCallersTerminalIsNeverTakenForTheConsole) {
     std::fclose(f);
   }
   EXPECT_NE(logged.find("is the caller's"), std::string::npos) << "the reason is noted in the log";
+
+  // On standard I/O the door's controlling terminal is the caller's too.
+  TransportChoice stdio;
+  stdio.kind = TransportChoice::Kind::Stdio;
+  stdio.consoleTty = "/dev/tty";
+  real = RealPlatform::open(stdio, error);
+  ASSERT_TRUE(real) << error;
+  EXPECT_NE(real->consoleProblem().find("is the caller's"), std::string::npos) << real->consoleProblem();
 }
 
 }  // namespace
