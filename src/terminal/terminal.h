@@ -165,6 +165,8 @@ class Terminal {
   // session's ending then runs) leaves at once instead of waiting.
   void EndIfTimeExpired();
   void RestartIdleCount();
+  // The sysop's Alt-key commands, when the next console key is an Alt chord.
+  void SysopCommands();
   void RunShell();
   void ChatCharacter(std::string_view key, std::string& line);
 

@@ -31,52 +31,52 @@ constexpr size_t kChatWidth = 79;
 void Terminal::ConsolePoll() {
   bool lost = false;
   if (settings_.number(7) == 1 && lineInUse_) lost = platform_.line.carrierLost();
-
-  if (!inShell_) {
-    // The PC's "Alt held": the next waiting console key is an Alt chord.
-    // Whatever it is, it is used up here.
-    const std::optional<ConsoleKey> next = PeekConsoleKey();
-    if (next && next->alt) {
-      ReadConsoleKey();
-      const bool timeKeys = settings_.number(14) == 1 && settings_.number(9) != 0;
-      switch (next->scan) {
-        case kAltR:
-        case kAltX:
-          if (settings_.number(12) == 1) {
-            leaving_ = true;
-            LeaveDoor();
-          }
-          break;
-        case kAltH:
-          leaving_ = true;
-          HangUp();
-          LeaveDoor();
-        case kAltJ:
-          RunShell();
-          break;
-        case kAltMinus:
-          if (timeKeys) {
-            RestartIdleCount();
-            timeLimit_ -= kTimeKeyTicks;
-          }
-          break;
-        case kAltEquals:
-          if (timeKeys) {
-            RestartIdleCount();
-            timeLimit_ += kTimeKeyTicks;
-          }
-          break;
-        case kAltC:
-          RestartIdleCount();
-          if (settings_.number(16) == 0) SysopChat();
-          break;
-        default:
-          break;
-      }
-    }
-  }
-
+  SysopCommands();
   if (lost) CarrierLossExit();
+}
+
+void Terminal::SysopCommands() {
+  if (inShell_) return;
+  // The PC's "Alt held": the next waiting console key is an Alt chord.
+  // Whatever it is, it is used up here.
+  const std::optional<ConsoleKey> next = PeekConsoleKey();
+  if (!next || !next->alt) return;
+  ReadConsoleKey();
+  const bool timeKeys = settings_.number(14) == 1 && settings_.number(9) != 0;
+  switch (next->scan) {
+    case kAltR:
+    case kAltX:
+      if (settings_.number(12) == 1) {
+        leaving_ = true;
+        LeaveDoor();
+      }
+      break;
+    case kAltH:
+      leaving_ = true;
+      HangUp();
+      LeaveDoor();
+    case kAltJ:
+      RunShell();
+      break;
+    case kAltMinus:
+      if (timeKeys) {
+        RestartIdleCount();
+        timeLimit_ -= kTimeKeyTicks;
+      }
+      break;
+    case kAltEquals:
+      if (timeKeys) {
+        RestartIdleCount();
+        timeLimit_ += kTimeKeyTicks;
+      }
+      break;
+    case kAltC:
+      RestartIdleCount();
+      if (settings_.number(16) == 0) SysopChat();
+      break;
+    default:
+      break;
+  }
 }
 
 void Terminal::RunShell() {

@@ -182,14 +182,17 @@ void Terminal::FlushInput() {
 std::string Terminal::WaitValidKey(std::string_view valid) {
   for (;;) {
     EndOnTermination();
+    // The sysop's Alt keys work here as in every other wait (the sysop ends a
+    // call at the main menu with Alt-X); the carrier is not watched here.
+    SysopCommands();
     const std::string key = upperAscii(PollKey());
     EndIfTimeExpired();
     if (!key.empty()) {
       if (valid.find(key) != std::string_view::npos) return key;
       continue;  // ignored; the next key is looked at at once
     }
-    // Only the clock check runs on this prompt's passes: no console poll,
-    // so neither the carrier nor inactivity is watched here.
+    // Only the clock check and the sysop's keys run on this prompt's
+    // passes: neither the carrier nor inactivity is watched here.
     Sleep(NextClockChange(Bios()));
   }
 }

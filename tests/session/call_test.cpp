@@ -304,21 +304,32 @@ TEST_F(CallTest, CarrierDroppedAtTheTerminalCheckLeavesTheBulletinsAlone) {
 }
 
 TEST_F(CallTest, SysopAltXEndsLikeALostCarrier) {
-  // The kit takes the sysop's Alt keys in its any-key waits (the hot-key
-  // prompts of the menu and the game read them as keys), so the sysop ends
-  // this call at the missed-day question.
-  Machine({}, {2026, 3, 3, 10, 0, 0});
-  WriteWeek({Player("Test Caller", 40, "02200000")});
-  const std::string before = Read("VORDA.ply");
-  F().console.alt(45, F().clock.now() + 2000);
-  const CallEnd end = Run();
-  ASSERT_TRUE(end.programExit);
-  EXPECT_TRUE(Contains(Sent(), "Want to play a missed day ?"));
-  EXPECT_FALSE(Contains(Sent(), "Time Limit Exceeded"));
-  EXPECT_FALSE(Contains(Sent(), "thanks you for playing"));
-  EXPECT_EQ(Trimmed(SysopScreen(), 1), kLossText);
-  EXPECT_EQ(Read("VORDA.ply"), before);
-  EXPECT_TRUE(Exists("ASCII.BLT"));
+  // At the missed-day question (an any-key wait) and at the main menu (a
+  // hot-key prompt) alike.
+  struct Case {
+    const char* what;
+    const char* flags;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"missed-day question", "02200000", "Want to play a missed day ?"},
+      {"main menu", "00000000", "Your Choice ?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine({}, {2026, 3, 3, 10, 0, 0});
+    WriteWeek({Player("Test Caller", 40, c.flags)});
+    const std::string before = Read("VORDA.ply");
+    F().console.alt(45, F().clock.now() + 2000);
+    const CallEnd end = Run();
+    ASSERT_TRUE(end.programExit);
+    EXPECT_TRUE(Contains(Sent(), c.shown));
+    EXPECT_FALSE(Contains(Sent(), "Time Limit Exceeded"));
+    EXPECT_FALSE(Contains(Sent(), "thanks you for playing"));
+    EXPECT_EQ(Trimmed(SysopScreen(), 1), kLossText);
+    EXPECT_EQ(Read("VORDA.ply"), before);
+    EXPECT_TRUE(Exists("ASCII.BLT"));
+  }
 }
 
 TEST_F(CallTest, QuittingFromTheMenuIsNotALostCarrier) {

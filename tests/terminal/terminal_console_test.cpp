@@ -60,7 +60,9 @@ std::string centred(const std::string& text) { return std::string((80 - text.siz
 
 // ---- Alt keys -------------------------------------------------------------
 
-TEST(ConsolePoll, AltKeysDuringAKeyWait) {
+// The sysop's keys work in both kinds of wait: the any-key wait and the
+// hot-key prompt of the menu and the game.
+TEST(ConsolePoll, AltKeysDuringAKeyWaitAndAHotKeyPrompt) {
   enum Outcome { Continues, Ends, HangsUpAndEnds };
   struct Case {
     const char* what;
@@ -76,7 +78,9 @@ TEST(ConsolePoll, AltKeysDuringAKeyWait) {
       {"Alt-H, whatever number 12", {std::string{'\0', char(kAltH)}, true, kAltH}, 0, HangsUpAndEnds},
       {"Alt with a letter is used up", {std::string{'\0', char(30)}, true, 30}, 1, Continues},
   };
-  for (const Case& c : cases) {
+  for (const bool hotKey : {false, true}) for (const Case& c : cases) {
+    SCOPED_TRACE(hotKey ? "hot-key prompt" : "any-key wait");
+    const auto wait = [hotKey](Terminal& kit) { return hotKey ? kit.WaitValidKey("K") : kit.WaitKey(); };
     KitHarness h({.remote = true}, false);
     KitSettings settings = fake::TypicalKitSettings(h.options);
     settings.number(12) = c.exitKeys;
@@ -86,10 +90,10 @@ TEST(ConsolePoll, AltKeysDuringAKeyWait) {
     h.fake.console.push(c.key, start + 10);
     h.fake.console.type("k", start + 20);
     if (c.outcome == Continues) {
-      EXPECT_EQ(h.kit.WaitKey(), "k") << c.what;
+      EXPECT_EQ(wait(h.kit), hotKey ? "K" : "k") << c.what;
       EXPECT_TRUE(h.fake.fakeLine.dtr.empty()) << c.what;
     } else {
-      EXPECT_THROW(h.kit.WaitKey(), DoorEndingEvent) << c.what;
+      EXPECT_THROW(wait(h.kit), DoorEndingEvent) << c.what;
       EXPECT_EQ(h.fake.fakeLine.dtr.size(), c.outcome == HangsUpAndEnds ? 2u : 0u) << c.what;
       EXPECT_EQ(h.fake.clock.now(), start + 10 + (c.outcome == HangsUpAndEnds ? 55 : 0)) << c.what;
     }

@@ -42,9 +42,9 @@ TEST(WaitValidKey, ReturnsTheFirstKeyOfTheSetInUpperCase) {
          f.console.type("n", at + 5);
        },
        "SNDQ", "N"},
-      {"an Alt chord is only a key here, even Alt-X",
+      {"an Alt chord is the sysop's, not a key",
        [](fake::FakePlatform& f, uint64_t at) {
-         f.console.alt(45, at);
+         f.console.alt(30, at);
          f.console.type("1", at);
        },
        "1234", "1"},
