@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/real_line.h"
+
 namespace vorda::test {
 
 // Everything the peer can read within `quiet` of the last byte.
@@ -34,6 +36,16 @@ inline void writeAll(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n <= 0) return;
     bytes.remove_prefix(size_t(n));
+  }
+}
+
+// Lets the peer's bytes arrive in the line's buffer (a pseudo-terminal
+// hands them on a moment later): pumps until the line has been quiet a while.
+inline void settle(RealLine& line, std::chrono::milliseconds quiet = std::chrono::milliseconds(100)) {
+  while (line.pollFd() >= 0 && line.pollEvents() != 0) {
+    pollfd p{line.pollFd(), line.pollEvents(), 0};
+    if (::poll(&p, 1, int(quiet.count())) <= 0) break;
+    line.pump();
   }
 }
 

@@ -35,7 +35,7 @@ TEST(SerialLine, RawEightBitsWhileOpenAndTheOldSettingsAtClose) {
   line->flush();
   EXPECT_EQ(test::readAvailable(pty.peer), "AT\xff\r");
   test::writeAll(pty.peer, "ok\r\n");
-  usleep(50000);
+  test::settle(*line);
   std::string got;
   while (line->charWaiting()) got.push_back(char(line->readChar()));
   EXPECT_EQ(got, "ok\r");

@@ -15,22 +15,13 @@ namespace {
 
 using test::Connection;
 using test::readAvailable;
+using test::settle;
 using test::writeAll;
 
 std::string readAllFrom(Line& line) {
   std::string got;
   for (int c; (c = line.readChar()) >= 0;) got.push_back(char(c));
   return got;
-}
-
-// Lets the peer's bytes arrive in the line's buffer (a pseudo-terminal
-// hands them on a moment later).
-void settle(RealLine& line) {
-  while (line.pollFd() >= 0 && line.pollEvents() != 0) {
-    pollfd p{line.pollFd(), line.pollEvents(), 0};
-    if (::poll(&p, 1, 50) <= 0) break;
-    line.pump();
-  }
 }
 
 std::string receive(RealLine& line) {
@@ -89,7 +80,8 @@ TEST_P(StreamLineOver, PeerGoneIsCarrierLostAndSendsAreDropped) {
   settle(*line);
   ASSERT_TRUE(line->charWaiting());
   conn.closePeer();
-  usleep(20000);
+  pollfd hangup{conn.door, POLLIN, 0};
+  ::poll(&hangup, 1, 1000);
   EXPECT_TRUE(line->carrierLost());
   EXPECT_EQ(line->pollFd(), -1) << "a dead line must not wake the waiter";
   EXPECT_EQ(line->readChar(), 'q') << "bytes received before the loss are kept";

@@ -36,9 +36,11 @@ class TerminalConsoleTest : public ::testing::Test {
     readAvailable(pty.peer);  // curses' start-up
   }
 
+  // The keys typed so far, once the terminal has been quiet a while.
   std::vector<ConsoleKey> keys() {
-    usleep(30000);
     std::vector<ConsoleKey> got;
+    pollfd p{console->pollFd(), POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0) console->pump();
     while (auto k = console->readKey()) got.push_back(*k);
     return got;
   }
