@@ -56,12 +56,15 @@ TEST_F(TerminalConsoleTest, KeyboardIsRawAndDecoded) {
   ::tcgetattr(pty.door, &now);
   EXPECT_FALSE(now.c_lflag & (ICANON | ECHO | ISIG));
 
-  writeAll(pty.peer, "\x1bh" "a\x1b[1");
+  writeAll(pty.peer, "\x1bh" "a");
   auto got = keys();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], (ConsoleKey{std::string{'\0', 35}, true, 35}));
   EXPECT_EQ(got[1], ConsoleKey{"a"});
-  writeAll(pty.peer, "5~");  // the rest of F5
+  writeAll(pty.peer, "\x1b[1");
+  usleep(5000);
+  console->pump();
+  writeAll(pty.peer, "5~");  // the rest of F5, well within the timer
   const std::vector<ConsoleKey> f5{ConsoleKey{std::string{'\0', 63}}};
   EXPECT_EQ(keys(), f5);
   EXPECT_TRUE(console->interactive());
