@@ -43,8 +43,8 @@ void chooseLocale() {
 }
 
 std::string capability(const char* name) {
-  char* s = tigetstr(const_cast<char*>(name));
-  if (!s || s == reinterpret_cast<char*>(-1)) return {};
+  const char* s = tigetstr(name);
+  if (!s || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
 }
 
