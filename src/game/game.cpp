@@ -225,6 +225,12 @@ Game::Step Game::DoDiscard() {
   std::string& slot = first ? state_.DiscardSlot1 : state_.DiscardSlot2;
   slot = held ? state_.HeldLetter : NewLetter();
   term_.PrintCoded(slot, first ? kFirstDiscardRow : kSecondDiscardRow, kDiscardColumn, 12, 0);
+  return LetterUsed(held);
+}
+
+// A letter has left its box: the held letter empties the hold (the new
+// letter stays on offer), the new letter moves the deal on.
+Game::Step Game::LetterUsed(bool held) {
   if (held) {
     state_.HeldLetter.clear();
     term_.PrintCoded("  ", kHeldBoxRow, kLetterBoxColumn, 13, 0);
@@ -276,13 +282,7 @@ Game::Step Game::DoPlace(bool held) {
     }
     state_.WordGrid[cell] = letter;
     board_.ShowCell(cell, letter, 13);
-    if (held) {
-      state_.HeldLetter.clear();
-      term_.PrintCoded("  ", kHeldBoxRow, kLetterBoxColumn, 13, 0);
-    } else {
-      ++state_.LetterNumber;
-    }
-    return Step::CheckEnd;
+    return LetterUsed(held);
   }
 }
 

@@ -106,6 +106,7 @@ class Game {
   Step DoHold();
   Step DoDiscard();
   Step DoPlace(bool held);
+  Step LetterUsed(bool held);
   Step DoQuit();
   Step DoCheckGrid();
   Step DoBuildCandidates();

@@ -18,7 +18,7 @@ namespace vorda {
 // that does not exist yet is created under the name given.
 std::string resolvePath(std::string_view name);
 
-// True only when exactly one directory entry matches the specification;
+// True only when exactly one directory entry matches the file pattern;
 // the last component may hold the DOS wildcards * and ?, matched without
 // regard to case.
 bool FEXIST(std::string_view spec);
