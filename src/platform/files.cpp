@@ -163,8 +163,8 @@ std::string resolvePath(std::string_view name) {
   return path;
 }
 
-std::optional<std::string> findSingleFile(std::string_view spec) {
-  DosName dn = splitDosName(spec);
+std::optional<std::string> findSingleFile(std::string_view pattern) {
+  DosName dn = splitDosName(pattern);
   if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
   const std::string& last = dn.parts.back();
   std::string dir = resolveParts(dn, dn.parts.size() - 1);
@@ -193,7 +193,7 @@ std::optional<std::string> findSingleFile(std::string_view spec) {
   return found;
 }
 
-bool FEXIST(std::string_view spec) { return findSingleFile(spec).has_value(); }
+bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value(); }
 
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error) {
   std::string path = resolvePath(name);

@@ -21,14 +21,14 @@ std::string resolvePath(std::string_view name);
 // True only when exactly one directory entry matches the file pattern;
 // the last component may hold the DOS wildcards * and ?, matched without
 // regard to case.
-bool FEXIST(std::string_view spec);
+bool FEXIST(std::string_view pattern);
 
 // The path of the one file that FEXIST finds, or nothing when it finds none
 // or more than one.  A name without wildcards is the file resolvePath names,
 // so two names that differ only in case still find the exact one.
 // Directories and, unless the pattern starts with a dot, hidden names never
 // match.
-std::optional<std::string> findSingleFile(std::string_view spec);
+std::optional<std::string> findSingleFile(std::string_view pattern);
 
 // The whole content of a file, or nothing (with the reason in *error).
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);

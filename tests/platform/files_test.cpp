@@ -90,7 +90,7 @@ TEST_F(FilesTest, FexistIsTrueForExactlyOneMatch) {
   fs::create_directory("door.dir");
 
   struct Case {
-    const char* spec;
+    const char* pattern;
     bool expected;
   } cases[] = {
       {"DOOR.SYS", true},
@@ -113,7 +113,7 @@ TEST_F(FilesTest, FexistIsTrueForExactlyOneMatch) {
       {"SUB\\", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(FEXIST(c.spec), c.expected) << c.spec;
+  for (const auto& c : cases) EXPECT_EQ(FEXIST(c.pattern), c.expected) << c.pattern;
 
   EXPECT_EQ(findSingleFile("dorinfo*.DEF"), "dorinfo1.def");
   EXPECT_EQ(findSingleFile("sub\\C*"), "Sub/Chain.txt");
