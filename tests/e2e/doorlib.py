@@ -293,6 +293,7 @@ class Door:
         self.stop = threading.Event()
         self.threads = []
         self.hung_up = False
+        self.received = bytearray()  # the caller's bytes as they came, telnet and all
         self._child_fds = []
         if transport == "stdio":
             self.caller_fd, slave = pty.openpty()
@@ -369,6 +370,7 @@ class Door:
             self._reader(self.console_fd, self.sysop.feed)
 
     def _caller_bytes(self, data):
+        self.received += data
         if self.decoder:
             data = self.decoder.decode(data)
         self.caller.feed(data)
@@ -511,6 +513,91 @@ class Door:
             elif time.monotonic() - since >= seconds:
                 return
         raise Failure("the door kept sending for %.1f s" % timeout)
+
+
+# ---- Playing a game ----------------------------------------------------------
+
+CHOICE_PROMPTS = ("Put letter in Grid, Save or Discard ? (G S or D)  ?  ",
+                  "Put letter in Grid or Save ? ( G or S )  ?  ",
+                  "Use Saved letter / New letter / Discard letter? (S N or D) ? ",
+                  "   Use Saved letter / New letter / ( S or N ) ? ")
+WILDCARD_PROMPT = "Wildcard - User Choice ... Pick a letter ( A to Z )  "
+SURE = "  Sure  (Y/N)   ? "
+
+
+def cell_spot(column, row):
+    """Screen row and column of grid cell (column "A".."E", row 1..5)."""
+    return 5 + 2 * (row - 1), 29 + 5 * "ABCDE".index(column)
+
+
+class Player:
+    """The caller playing a game on the door's screen, one prompt at a time:
+    every key is sent once the prompt that takes it stands on the screen."""
+
+    def __init__(self, door):
+        self.door = door
+        self.number = 1       # the letter on offer
+        self.held = None
+        self.letter = None
+
+    def _status(self, t):
+        s = "Working on letter number : %d" % self.number
+        return t.text_at(20, 40, len(s)) == s and t.text_at(20, 40 + len(s), 1) == " "
+
+    def offer(self, wildcard="E"):
+        """Waits for the next choice; a wildcard becomes `wildcard`.
+        Returns the letter on offer."""
+        def ready(t):
+            r = t.row(18)
+            return WILDCARD_PROMPT in r or (self._status(t) and any(p in r for p in CHOICE_PROMPTS))
+        self.door.wait_for(ready, "the prompt for letter %d" % self.number)
+        if WILDCARD_PROMPT in self.door.caller.row(18):
+            check(self.door.caller.text_at(5, 11, 2) == " *", "a wildcard not shown as ' *'")
+            self.door.send(wildcard)
+            self.door.wait_for(lambda t: self._status(t) and any(p in t.row(18) for p in CHOICE_PROMPTS),
+                               "the prompt after the wildcard")
+        self.letter = self.door.caller.text_at(5, 12, 1)
+        return self.letter
+
+    def _sure(self, col):
+        self.door.wait_text(SURE, 18, col)
+        self.door.send("Y")
+
+    def _grid(self, column, row, letter):
+        self.door.wait_text("Grid Column (A-E)  ?  ", 18, 3)
+        self.door.send(column)
+        self.door.wait_text("Grid Row  (1-5) ? ", 18, 30)
+        self.door.send(str(row))
+        self._sure(55)
+        r, c = cell_spot(column, row)
+        self.door.wait_for(lambda t: t.text_at(r, c, 1) == letter and t.colours(r, c) == (13, 0),
+                           "%s placed at row %d column %d" % (letter, r, c))
+
+    def place_new(self, column, row):
+        self.door.send("N" if self.held else "G")
+        self._grid(column, row, self.letter)
+        self.number += 1
+
+    def place_held(self, column, row):
+        self.door.send("S")
+        self._sure(1)
+        self._grid(column, row, self.held)
+        self.held = None
+
+    def hold(self):
+        self.door.send("S")
+        self._sure(1)
+        self.held = self.letter
+        self.number += 1
+        self.door.wait_text(" " + self.held, 10, 11)
+
+    def discard_new(self):
+        self.door.send("D")
+        if self.held:
+            self.door.wait_text("Discard Saved letter or New letter  (S or N) ? ", 18, 3)
+            self.door.send("N")
+        self._sure(1)
+        self.number += 1
 
 
 # ---- Running a script's tests ------------------------------------------------
