@@ -19,7 +19,6 @@ Usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--seconds=N]
 of each waiting period, to 10.)
 """
 
-import fcntl
 import os
 import pty
 import select
@@ -29,13 +28,12 @@ import socket
 import statistics
 import subprocess
 import sys
-import termios
 import time
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from doorlib import Workdir, make_week, set_size  # noqa: E402
+from doorlib import Workdir, controlling_terminal, make_week, set_size  # noqa: E402
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 MENU_END = b"Your Choice ?"
@@ -87,12 +85,8 @@ class Caller:
             self.sock = None
             self.master, slave = pty.openpty()
             set_size(slave, 25, 80)
-            argv = [binary, "--stdio", work.door_sys("COM1:")]
-
-            def controlling_terminal():
-                os.setsid()
-                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            kwargs.update(stdin=slave, stdout=slave, preexec_fn=controlling_terminal)
+            argv, more = controlling_terminal([binary, "--stdio", work.door_sys("COM1:")])
+            kwargs.update(stdin=slave, stdout=slave, **more)
             child = [slave]
         self.fd = self.sock.fileno() if self.sock else self.master
         self.started = time.perf_counter()

@@ -32,7 +32,12 @@ import threading
 import time
 import traceback
 
-import pyte
+try:
+    import pyte
+except ImportError:
+    print("pyte is missing: install the Debian package python3-pyte (for /usr/bin/python3)")
+    print("0 passed, 1 failed")
+    sys.exit(1)
 
 COLUMNS, LINES = 80, 25
 
@@ -268,6 +273,21 @@ def set_size(fd, rows, cols):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
 
+def controlling_terminal(argv):
+    """The command and Popen arguments that make the door's standard input
+    (a pseudo-terminal) its controlling terminal in a session of its own,
+    as BBS software starts a door: through setsid --ctty, which keeps the
+    process (the door is not a group leader, so setsid does not fork);
+    else with a preexec function, unsafe only while other threads run."""
+    if shutil.which("setsid"):
+        return ["setsid", "--ctty"] + argv, {}
+
+    def become_leader():
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+    return argv, {"preexec_fn": become_leader}
+
+
 class Door:
     """One run of the door with the caller on `transport`:
     "stdio"  a pseudo-terminal is the door's standard input and output and
@@ -336,10 +356,8 @@ class Door:
         self.stderr = open(self.work.file("door.err"), "wb")
         kwargs = dict(cwd=self.work.path, env=environment, stderr=self.stderr, pass_fds=self._child_fds)
         if self.transport == "stdio":
-            def controlling_terminal():
-                os.setsid()
-                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            kwargs.update(stdin=self.slave, stdout=self.slave, preexec_fn=controlling_terminal)
+            argv, more = controlling_terminal(argv)
+            kwargs.update(stdin=self.slave, stdout=self.slave, **more)
         else:
             kwargs.update(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, start_new_session=True)
         self.started = time.monotonic()
