@@ -7,6 +7,7 @@ the lost-carrier path.  Neither end touches the score file.
 argv[1] is the vorda binary, argv[2] the source directory.
 """
 
+import threading
 import time
 
 from doorlib import Door, Workdir, check, make_week, run_tests, seed_players
@@ -28,18 +29,20 @@ TRANSPORTS = {
 }
 
 _week = {}
+_week_lock = threading.Lock()
 
 
 def week_files(binary, source):
     """The score and letters files of this week, made once per run."""
-    if not _week:
-        with Workdir(source) as w:
-            make_week(binary, w)
-            _week.update({n: w.read(n) for n in ("VORDA.ply", "VORDA.DAT")})
+    with _week_lock:
+        if not _week:
+            with Workdir(source) as w:
+                make_week(binary, w)
+                _week.update({n: w.read(n) for n in ("VORDA.ply", "VORDA.DAT")})
     return _week
 
 
-def workdir_with_week(binary, source, name, caller_name):
+def workdir_with_week(binary, source, caller_name):
     """A working directory holding this week's files, with `caller_name`
     having played every day (so that the door refuses a turn)."""
     w = Workdir(source, games_per_day=1)
@@ -58,7 +61,7 @@ def start(binary, w, name, caller):
 def menu_then_terminate(name):
     """Title and menu arrive; SIGTERM at the menu: gone in 2 s, code 0."""
     def test(binary, source):
-        with workdir_with_week(binary, source, name, "Jean Tester") as w, \
+        with workdir_with_week(binary, source, "Jean Tester") as w, \
                 start(binary, w, name, "New Caller") as door:
             door.wait_text("    3 -  Play Game            ", 17, 44)
             door.wait_text("Your Choice ?", 19)
@@ -86,7 +89,7 @@ def hang_up_at_any_key(name):
     """A refused caller views the standings and hangs up at "Press Any
     Key": the lost-carrier path, code 0, score file unchanged."""
     def test(binary, source):
-        with workdir_with_week(binary, source, name, "Jean Tester") as w, \
+        with workdir_with_week(binary, source, "Jean Tester") as w, \
                 start(binary, w, name, "Jean Tester") as door:
             door.wait_text(" SORRY, BUT YOU ALREADY PLAYED TODAY'S TURN !", 16, 17)
             door.wait_text("View The Top 12 Scores? ", 18, 21, timeout=8)
