@@ -146,6 +146,11 @@ void ScreenParser::reset() {
   patternCut_ = false;
 }
 
+bool ScreenParser::printsInGround(uint8_t c) {
+  const Entry& entry = kTable[size_t(State::Ground)][c];
+  return entry.action == Action::Print && entry.next == State::Ground;
+}
+
 void ScreenParser::feed(uint8_t c, ScreenSink& sink) {
   const Entry& entry = kTable[size_t(state_)][c];
   state_ = entry.next;
@@ -353,7 +358,14 @@ void LocalScreen::reset(int lastTextRow, bool avatarEnabled) {
 }
 
 void LocalScreen::render(std::string_view text) {
-  for (unsigned char c : text) renderChar(c);
+  for (unsigned char c : text) {
+    // Plain characters between sequences are the bulk of every screen; they
+    // go to the cells at once, without a command through the parser.
+    if (!insert_ && parser_.state() == ScreenParser::State::Ground && ScreenParser::printsInGround(c))
+      put(c, false);
+    else
+      renderChar(c);
+  }
   syncHardwareCursor();
 }
 

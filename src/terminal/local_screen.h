@@ -92,6 +92,8 @@ class ScreenParser {
   void setAvatar(bool enabled) { avatar_ = enabled; }
   bool avatar() const { return avatar_; }
   State state() const { return state_; }
+  // True when the byte, in the ground state, is simply shown.
+  static bool printsInGround(uint8_t c);
 
   void feed(uint8_t c, ScreenSink& sink);
 
