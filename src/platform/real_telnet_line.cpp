@@ -2,6 +2,9 @@
 
 #include <libtelnet.h>
 
+#include <cstdint>
+#include <string>
+
 namespace vorda {
 
 namespace {
@@ -12,6 +15,9 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {-1, 0, 0},
 };
+
+// A subnegotiation option that libtelnet hands on without reading it.
+constexpr uint8_t kPlainOption = TELNET_TELOPT_EXOPL;
 
 }  // namespace
 
@@ -35,10 +41,43 @@ TelnetLine::~TelnetLine() {
   if (telnet_) telnet_free(telnet_);
 }
 
+// The door takes nothing from a subnegotiation, but libtelnet reads some
+// options' own: after a COMPRESS2 one it inflates everything that follows,
+// agreed or not (it never is here), and after an ENVIRON or NEW-ENVIRON
+// one that an IAC other than IAC SE ends, it skips a byte and takes the
+// next as a command, so that a lone IAC or a command byte could come
+// through as a key.  So every subnegotiation reaches libtelnet under an
+// option it passes on plainly, and is then dropped.  Finding the option
+// byte needs only where commands begin: inside a subnegotiation as in
+// data, IAC IAC is an escaped byte and IAC with anything else a command.
 void TelnetLine::receiveRaw(const char* data, size_t size) {
   if (!telnet_) return;
+  std::string changed;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t b = uint8_t(data[i]);
+    switch (scan_) {
+      case Scan::Text:
+        if (b == TELNET_IAC) scan_ = Scan::Iac;
+        break;
+      case Scan::Iac:
+        if (b == TELNET_SB) scan_ = Scan::SubOption;
+        else if (b >= TELNET_WILL && b <= TELNET_DONT) scan_ = Scan::Option;
+        else scan_ = Scan::Text;
+        break;
+      case Scan::Option:
+        scan_ = Scan::Text;
+        break;
+      case Scan::SubOption:
+        if (b != kPlainOption) {
+          if (changed.empty()) changed.assign(data, size);
+          changed[i] = char(kPlainOption);
+        }
+        scan_ = Scan::Text;
+        break;
+    }
+  }
   receiving_ = true;
-  telnet_recv(telnet_, data, size);
+  telnet_recv(telnet_, changed.empty() ? data : changed.data(), size);
   receiving_ = false;
 }
 

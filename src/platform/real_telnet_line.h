@@ -25,10 +25,14 @@ class TelnetLine final : public StreamLine {
 
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  // Where the caller's bytes stand between commands, to find the option
+  // byte of a subnegotiation (see receiveRaw).
+  enum class Scan : unsigned char { Text, Iac, Option, SubOption };
 
   telnet_t* telnet_ = nullptr;
   bool receiving_ = false;
   bool answered_ = false;  // input produced an answer that should leave at once
+  Scan scan_ = Scan::Text;
 };
 
 }  // namespace vorda

@@ -80,5 +80,24 @@ TEST_F(TelnetLineTest, AreYouThereGetsAnAnswerAtOnce) {
   EXPECT_EQ(readAvailable(conn.peer), "\r\n[Yes]\r\n");
 }
 
+TEST_F(TelnetLineTest, SubnegotiationsOfEveryOptionAreDroppedWithoutSideEffects) {
+  // After a COMPRESS2 marker the caller's bytes are still read as they come,
+  // not inflated (or lost when they fail to be); a NEW-ENVIRON
+  // subnegotiation that a command ends lets no IAC or command byte through.
+  constexpr char COMPRESS2 = 86, NEW_ENVIRON = 39, NOP = '\xf1';
+  writeAll(conn.peer, std::string{'a', IAC, SB});
+  EXPECT_EQ(received(), "a");
+  writeAll(conn.peer, std::string{COMPRESS2, IAC, SE} + "bc");
+  EXPECT_EQ(received(), "bc");
+  writeAll(conn.peer, std::string{IAC, SB, NEW_ENVIRON, 0, IAC, NOP, IAC, NOP} + "d" +
+                          std::string{IAC, SB, NEW_ENVIRON, 0, IAC, NOP} + "ef");
+  EXPECT_EQ(received(), "def");
+  // The marker begun inside another subnegotiation, and a doubled IAC
+  // before bytes that only look like one.
+  writeAll(conn.peer, std::string{IAC, SB, TTYPE, 'x', IAC, SB, COMPRESS2, IAC, SE} + "g" +
+                          std::string{IAC, IAC, SB, COMPRESS2} + "h");
+  EXPECT_EQ(received(), "g\xff\xfa" "Vh");
+}
+
 }  // namespace
 }  // namespace vorda
