@@ -18,7 +18,9 @@ bool Utf8Line::pull() {
     if (missing_ > 0 && (b & 0xC0) == 0x80) {
       partial_ = (partial_ << 6) | char32_t(b & 0x3F);
       if (--missing_ == 0) {
-        if (auto c = cp437FromUnicode(partial_); c && partial_ >= 0x80) {
+        // Only the upper half: CP437's pictures of its control bytes are
+        // no keys, and an over-long ASCII character is no character.
+        if (auto c = cp437FromUnicode(partial_); c && *c >= 0x80) {
           in_.push_back(char(*c));
           got = true;
         }

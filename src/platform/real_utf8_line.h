@@ -2,7 +2,8 @@
 // A caller whose terminal speaks UTF-8: the door's CP437 bytes are turned
 // into UTF-8 on the way out (control characters pass unchanged), and the
 // caller's UTF-8 back into CP437 on the way in; a character CP437 lacks is
-// dropped.  Everything else is the wrapped line's.
+// dropped, and so are CP437's pictures of its control bytes (typed, they
+// would act as Enter or Escape).  Everything else is the wrapped line's.
 
 #include <memory>
 #include <string>

@@ -49,5 +49,12 @@ TEST_F(Utf8LineTest, CharactersCp437LacksAreDropped) {
   EXPECT_EQ(received(), "xyz");
 }
 
+TEST_F(Utf8LineTest, PicturesOfControlCharactersAreNotKeys) {
+  // CP437 shows its control bytes as these; typed, they must not act as
+  // Enter, line feed, Escape, Backspace or Delete.
+  writeAll(conn.peer, "a♪b◙c←d◘e⌂f☺g");
+  EXPECT_EQ(received(), "abcdefg");
+}
+
 }  // namespace
 }  // namespace vorda
