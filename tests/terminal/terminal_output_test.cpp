@@ -101,16 +101,9 @@ TEST(GotoRowCol, MovesInEachEmulationAndOnlyDownAndRightInPlainText) {
 }
 
 // A line that keeps every send apart, to count them.
-class SendLog final : public Line {
+class SendLog final : public fake::QuietLine {
  public:
   void send(std::string_view bytes) override { sends.emplace_back(bytes); }
-  void flush() override {}
-  bool charWaiting() override { return false; }
-  int readChar() override { return -1; }
-  void purge() override {}
-  bool carrierLost() override { return false; }
-  void setDtr(bool) override {}
-  void close() override {}
   std::vector<std::string> sends;
 };
 

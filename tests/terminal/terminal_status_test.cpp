@@ -40,17 +40,9 @@ TEST(StartTerminal, PaintsTheStatusBarForLocalAndRemoteSessions) {
 }
 
 // A line driven through a FOSSIL-style driver.
-class DriverLine final : public Line {
+class DriverLine final : public fake::QuietLine {
  public:
   bool fossil() const override { return true; }
-  void send(std::string_view) override {}
-  void flush() override {}
-  bool charWaiting() override { return false; }
-  int readChar() override { return -1; }
-  void purge() override {}
-  bool carrierLost() override { return false; }
-  void setDtr(bool) override {}
-  void close() override {}
 };
 
 TEST(StartTerminal, ChoosesTheDriverAndSaysSoOnTheStatusBar) {
