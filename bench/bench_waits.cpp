@@ -13,7 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,7 +32,8 @@ namespace {
 using namespace vorda;
 using Steady = std::chrono::steady_clock;
 
-constexpr double kWaitSeconds = 3.0;  // each long wait; figures are scaled to 10 s
+// Each long wait: 10 s, or --seconds=N; figures are scaled to 10 s.
+double kWaitSeconds = 10.0;
 constexpr int kLatencySamples = 50;
 
 double threadCpuMs() {
@@ -131,7 +134,9 @@ void print(const char* name, const WaitFigures& f) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with("--seconds=")) kWaitSeconds = std::max(1.0, std::atof(argv[i] + 10));
   signals::install(false);
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 1;
@@ -149,8 +154,8 @@ int main() {
 
   Caller caller(fds[1]);
   std::printf("Waits of a remote door: real clock, real waiter and terminal kit over a socketpair.\n");
-  std::printf("Each long wait lasts %.0f s; CPU and wake-ups are scaled to 10 s (x %.2f).\n\n", kWaitSeconds,
-              10.0 / kWaitSeconds);
+  std::printf("Each long wait lasts %.0f s (--seconds=N to change); CPU and wake-ups are given per 10 s.\n\n",
+              kWaitSeconds);
 
   print("WaitKey", measure(kit, waiter, caller, 'k', [](Terminal& t) { t.WaitKey(); }));
   print("WaitValidKey", measure(kit, waiter, caller, 'b', [](Terminal& t) { t.WaitValidKey("ABC"); }));
