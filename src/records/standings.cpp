@@ -56,6 +56,22 @@ std::string PageDate(double serial) {
 
 bool BulletinEnabled(const std::string& path) { return path != "NONE" && path != "none"; }
 
+namespace {
+
+// A player's name as the page shows it.  Names come from the callers (their
+// BBS aliases), and the page goes to every caller's screen and into the
+// bulletins that the BBS displays, where an "@" starts a display code and a
+// control character starts a terminal sequence: neither may pass through a
+// name, so each shows as "?" (the width stays the same).
+std::string PageName(std::string_view name) {
+  std::string shown(name);
+  for (char& c : shown)
+    if (c == '@' || uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+}  // namespace
+
 std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& champion,
                                                         const ScoreTable& table, double weekStart,
                                                         bool withColorCodes) {
@@ -69,8 +85,9 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
   lines[0] = C0 + cp437("┌") + Repeat(cp437("─"), 76) + cp437("┐");
   lines[1] = C0 + bar + C6 +
              "    Last Week's Champ     -       V O R D A        -       Highest Score    " + C0 + bar;
-  lines[2] = C0 + bar + C2 + " " + champion.Name + Pad(46, champion.Name) + high.Name +
-             Pad(29, high.Name) + C0 + bar;
+  const std::string championName = PageName(champion.Name), highName = PageName(high.Name);
+  lines[2] = C0 + bar + C2 + " " + championName + Pad(46, championName) + highName + Pad(29, highName) + C0 +
+             bar;
   const std::string champPoints = SignedNumber(champion.Points), highScore = SignedNumber(high.Score);
   lines[3] = C0 + bar + C2 + " With " + champPoints + "  Points !" + Pad(31, champPoints) + "With " +
              highScore + "  Points !" + Pad(14, highScore) + C0 + bar;
@@ -86,7 +103,7 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
     const int days = DaysPlayed(row.DayFlags);
     const std::string s = SignedNumber(row.Score), d = SignedNumber(days),
                       a = SignedNumber(Average(row.Score, days));
-    lines[5 + r] = C0 + bar + " " + C4 + StoredName(row.Name) + " " +  //
+    lines[5 + r] = C0 + bar + " " + C4 + PageName(StoredName(row.Name)) + " " +  //
                    C0 + bar + " " + C5 + PageDate(row.LastOn) +        //
                    C0 + " " + bar + Pad(15, s) + C1 + s +              //
                    C0 + " " + bar + Pad(7, d) + C2 + d +               //

@@ -77,6 +77,23 @@ TEST(Standings, ColorPageIsTheSameTextWithTheCodes) {
                             "@X0F 350@X0D │     @X0E 3@X0D │    @X0A 116 @X0D│ "));
 }
 
+TEST(Standings, NamesCarryNoCodesAndNoControlCharacters) {
+  Fixture f;
+  f.champion.Name = StoredName("CHAMP@X4F");
+  f.table.rows[2].Name = StoredName("HIGH\x1b[2J");
+  f.table.rows[3].Name = "Ann@X0C\x07Lee";
+  for (const bool codes : {false, true}) {
+    const auto lines = StandingsLines(f.champion, f.table, kWeek, codes);
+    const std::string ascii = codes ? WithoutCodes(lines[2]) : lines[2];
+    EXPECT_NE(ascii.find(" CHAMP?X4F  "), std::string::npos) << ascii;
+    EXPECT_NE(ascii.find(" HIGH?[2J  "), std::string::npos) << ascii;
+    EXPECT_NE((codes ? WithoutCodes(lines[8]) : lines[8]).find(" Ann?X0C?Lee  "), std::string::npos);
+    if (!codes) EXPECT_EQ(lines[2].size(), 78u);
+    for (const std::string& line : lines)
+      for (unsigned char c : line) EXPECT_GE(c, 0x20) << "control character in " << line;
+  }
+}
+
 TEST(Standings, TheChampionComesFromTheRecordGivenNotFromTheTable) {
   Fixture f;
   f.table.rows[1] = EmptyRecord(kWeek, kToday);  // rewritten by another node meanwhile
