@@ -43,8 +43,9 @@ class Line {
   virtual int pollFd() const { return -1; }
 };
 
-// Port 0: nothing is opened, every call is a harmless no-op.
-class NoLine final : public Line {
+// Port 0: nothing is opened, every call is a harmless no-op.  Tests derive
+// their own lines from it and change one or two operations.
+class NoLine : public Line {
  public:
   bool open() const override { return false; }
   void send(std::string_view) override {}

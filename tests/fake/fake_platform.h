@@ -115,20 +115,6 @@ class FakeLine final : public Line {
   bool carrierDropNoticed_ = false;
 };
 
-// A remote line that does nothing: a base for test lines that change one
-// or two of its operations.
-class QuietLine : public Line {
- public:
-  void send(std::string_view) override {}
-  void flush() override {}
-  bool charWaiting() override { return false; }
-  int readChar() override { return -1; }
-  void purge() override {}
-  bool carrierLost() override { return false; }
-  void setDtr(bool) override {}
-  void close() override {}
-};
-
 // Returns at once when a key, a byte or a carrier drop is available;
 // otherwise moves the clock to the earliest of the deadline and the next
 // scripted event.  A wait with neither fails the test instead of hanging.

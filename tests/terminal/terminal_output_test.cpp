@@ -101,7 +101,7 @@ TEST(GotoRowCol, MovesInEachEmulationAndOnlyDownAndRightInPlainText) {
 }
 
 // A line that keeps every send apart, to count them.
-class SendLog final : public fake::QuietLine {
+class SendLog final : public NoLine {
  public:
   void send(std::string_view bytes) override { sends.emplace_back(bytes); }
   std::vector<std::string> sends;

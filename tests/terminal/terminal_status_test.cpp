@@ -40,7 +40,7 @@ TEST(StartTerminal, PaintsTheStatusBarForLocalAndRemoteSessions) {
 }
 
 // A line driven through a FOSSIL-style driver.
-class DriverLine final : public fake::QuietLine {
+class DriverLine final : public NoLine {
  public:
   bool fossil() const override { return true; }
 };
