@@ -122,8 +122,9 @@ int rememberTerminal(int fd, const termios& mode, std::string_view resetBytes) {
   s.fd = fd;
   s.mode = mode;
   s.hasMode = true;
+  // No reset bytes is an empty view whose data() may be null: copy nothing then.
   s.resetLen = std::min(resetBytes.size(), sizeof s.reset);
-  std::memcpy(s.reset, resetBytes.data(), s.resetLen);
+  if (s.resetLen) std::memcpy(s.reset, resetBytes.data(), s.resetLen);
   s.state = 2;
   return i;
 }
