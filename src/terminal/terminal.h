@@ -24,6 +24,7 @@
 
 #include "platform/platform.h"
 #include "platform/video_buffer.h"
+#include "terminal/caller_keys.h"
 #include "terminal/kit_settings.h"
 #include "terminal/local_screen.h"
 #include "terminal/ways_out.h"
@@ -152,6 +153,9 @@ class Terminal {
   bool LineCharWaiting();
   int ReadLineChar();
   void SetInputAside(bool consoleToo);
+  // Moves the caller's bytes through the key filter into lineAside_: every
+  // byte that is waiting (`all`), or until one key is there.
+  void TakeLineBytes(bool all);
 
   // Blocks until `ticks` from now have passed or something arrives; flushes
   // the gathered output first.
@@ -159,8 +163,19 @@ class Terminal {
   // A termination signal ends the call through the lost-carrier path; a
   // wait that is itself part of a way out is only cut short.
   bool TerminationCutsShort();
+  // True when the call must end through the lost-carrier path: a
+  // termination signal, or (with the carrier watched, number 7) the line
+  // reports end of file, a hang-up, an error or a stall.
+  bool LineGone();
+  // The line gone ends the call through the lost-carrier path; a wait
+  // that is itself part of a way out is only cut short.
+  bool LineGoneCutsShort();
+  // WaitTicks(n); with `watchLine` the line gone cuts it short (or ends
+  // the call), otherwise only a termination signal does.
+  void TickWait(int n, bool watchLine);
 
   void EndOnTermination();
+  void EndIfLineGone();
   // A key wait after the time limit has already ended the call once (the
   // session's ending then runs) leaves at once instead of waiting.
   void EndIfTimeExpired();
@@ -197,7 +212,9 @@ class Terminal {
   bool leaving_ = false;  // a way out has begun
 
   std::deque<ConsoleKey> consoleAside_;
+  // The caller's keys that have come through the filter and wait to be read.
   std::string lineAside_;
+  CallerKeyFilter callerKeys_;
 };
 
 }  // namespace vorda

@@ -47,27 +47,33 @@ std::optional<ConsoleKey> Terminal::ReadConsoleKey() {
   return platform_.console.readKey();
 }
 
+void Terminal::TakeLineBytes(bool all) {
+  if (!lineInUse_) return;
+  const uint64_t now = platform_.clock.now();
+  callerKeys_.expire(now, lineAside_);
+  while ((all || lineAside_.empty()) && platform_.line.charWaiting()) {
+    const int c = platform_.line.readChar();
+    if (c < 0) break;
+    callerKeys_.feed(uint8_t(c), now, lineAside_);
+    if (lineAside_.size() > kLineAsideMost) lineAside_.resize(kLineAsideMost);
+  }
+}
+
 bool Terminal::LineCharWaiting() {
-  return !lineAside_.empty() || (lineInUse_ && platform_.line.charWaiting());
+  TakeLineBytes(false);
+  return !lineAside_.empty();
 }
 
 int Terminal::ReadLineChar() {
-  if (!lineAside_.empty()) {
-    const int c = static_cast<unsigned char>(lineAside_.front());
-    lineAside_.erase(0, 1);
-    return c;
-  }
-  return lineInUse_ ? platform_.line.readChar() : -1;
+  TakeLineBytes(false);
+  if (lineAside_.empty()) return -1;
+  const int c = static_cast<unsigned char>(lineAside_.front());
+  lineAside_.erase(0, 1);
+  return c;
 }
 
 void Terminal::SetInputAside(bool consoleToo) {
-  if (lineInUse_) {
-    while (platform_.line.charWaiting()) {
-      const int c = platform_.line.readChar();
-      if (c < 0) break;
-      if (lineAside_.size() < kLineAsideMost) lineAside_ += char(c);
-    }
-  }
+  TakeLineBytes(true);
   if (consoleToo) {
     while (auto key = platform_.console.readKey())
       if (consoleAside_.size() < kConsoleAsideMost) consoleAside_.push_back(std::move(*key));
@@ -78,6 +84,11 @@ void Terminal::SetInputAside(bool consoleToo) {
 
 void Terminal::Sleep(int64_t ticks) {
   Flush();
+  // An ESC from the caller is told from the start of a sequence in time.
+  if (const std::optional<uint64_t> due = callerKeys_.deadline()) {
+    const uint64_t now = platform_.clock.now();
+    ticks = std::min<int64_t>(ticks, *due > now ? int64_t(*due - now) : 1);
+  }
   if (ticks == kNoDeadline) {
     platform_.waiter.waitUntil(Waiter::kForever);
     return;
@@ -91,8 +102,23 @@ bool Terminal::TerminationCutsShort() {
   CarrierLossExit();
 }
 
+bool Terminal::LineGone() {
+  if (platform_.waiter.terminationRequested()) return true;
+  return settings_.number(7) == 1 && lineInUse_ && platform_.line.carrierLost();
+}
+
+bool Terminal::LineGoneCutsShort() {
+  if (!LineGone()) return false;
+  if (leaving_) return true;
+  CarrierLossExit();
+}
+
 void Terminal::EndOnTermination() {
   if (platform_.waiter.terminationRequested()) CarrierLossExit();
+}
+
+void Terminal::EndIfLineGone() {
+  if (LineGone()) CarrierLossExit();
 }
 
 void Terminal::EndIfTimeExpired() {
@@ -173,6 +199,7 @@ std::string Terminal::WaitKey() {
 
 void Terminal::FlushInput() {
   lineAside_.clear();
+  callerKeys_.clear();
   if (lineInUse_) platform_.line.purge();
   consoleAside_.clear();
   while (platform_.console.readKey()) {
@@ -181,9 +208,10 @@ void Terminal::FlushInput() {
 
 std::string Terminal::WaitValidKey(std::string_view valid) {
   for (;;) {
-    EndOnTermination();
-    // The sysop's Alt keys work here as in every other wait (the sysop ends a
-    // call at the main menu with Alt-X); the carrier is not watched here.
+    // A caller who has gone ends the call here as in every other wait: the
+    // node is not kept waiting for the time allowance to run out.  The
+    // sysop's Alt keys work here too (Alt-X at the main menu ends a call).
+    EndIfLineGone();
     SysopCommands();
     const std::string key = upperAscii(PollKey());
     EndIfTimeExpired();
@@ -191,8 +219,7 @@ std::string Terminal::WaitValidKey(std::string_view valid) {
       if (valid.find(key) != std::string_view::npos) return key;
       continue;  // ignored; the next key is looked at at once
     }
-    // Only the clock check and the sysop's keys run on this prompt's
-    // passes: neither the carrier nor inactivity is watched here.
+    // Inactivity is not watched on this prompt.
     Sleep(NextClockChange(Bios()));
   }
 }
@@ -204,7 +231,7 @@ void Terminal::Pause(int seconds) {
   if (seconds <= 0) return;
   const uint64_t end = platform_.clock.now() + uint64_t(std::llround(seconds * Clock::kTicksPerSecond));
   for (;;) {
-    if (TerminationCutsShort()) return;
+    if (LineGoneCutsShort()) return;
     if (PeekConsoleKey()) return;
     const uint64_t now = platform_.clock.now();
     if (now >= end) return;
@@ -213,13 +240,15 @@ void Terminal::Pause(int seconds) {
   }
 }
 
-void Terminal::WaitTicks(int n) {
+void Terminal::WaitTicks(int n) { TickWait(n, true); }
+
+void Terminal::TickWait(int n, bool watchLine) {
   const int64_t count = n < 0 ? -int64_t(n) : int64_t(n);
   const uint64_t end = platform_.clock.now() + uint64_t(count);
   for (;;) {
     const uint64_t now = platform_.clock.now();
     if (now >= end) return;
-    if (TerminationCutsShort()) return;
+    if (watchLine ? LineGoneCutsShort() : TerminationCutsShort()) return;
     SetInputAside(true);
     Sleep(int64_t(end - now));
   }

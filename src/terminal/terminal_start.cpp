@@ -90,14 +90,17 @@ void Terminal::HangUp() {
   // What the caller was sent leaves before the line drops.
   Flush();
   platform_.line.setDtr(false);
-  WaitTicks(settings_.number(1));
+  // DTR stays low its full time (a modem needs it to hang up), although
+  // the carrier drops meanwhile.
+  TickWait(settings_.number(1), false);
   platform_.line.setDtr(true);
 }
 
 void Terminal::CarrierLossExit() {
   leaving_ = true;
   StatusMessage(settings_.text(15));
-  WaitTicks(settings_.number(4));
+  // The sysop sees the message its time; a termination signal cuts it short.
+  TickWait(settings_.number(4), false);
   LeaveDoor();
 }
 

@@ -137,17 +137,49 @@ TEST(ConsolePoll, TimeKeysMoveTheLimitBy60Ticks) {
 
 // ---- The carrier ------------------------------------------------------------
 
-TEST(ConsolePoll, ALostCarrierIsNoticedAtOnceInWaitKey) {
+TEST(ConsolePoll, ALostCarrierIsNoticedAtOnceInEveryWait) {
+  struct Case {
+    const char* what;
+    void (*wait)(Terminal&);
+  };
+  const Case cases[] = {
+      {"WaitKey", [](Terminal& t) { t.WaitKey(); }},
+      {"WaitValidKey", [](Terminal& t) { t.WaitValidKey("SNDQ"); }},
+      {"Pause", [](Terminal& t) { t.Pause(30); }},
+      {"WaitTicks", [](Terminal& t) { t.WaitTicks(600); }},
+      {"SysopChat", [](Terminal& t) { t.SysopChat(); }},
+  };
+  for (const Case& c : cases) {
+    LoggedCall call;
+    call.kit.ArmDoorEnding();
+    const uint64_t drop = call.fp.clock.now() + 100;
+    call.fp.fakeLine.dropCarrier(drop);
+    call.fp.fakeLine.receive("x", drop + 1);  // keys afterwards change nothing
+    EXPECT_THROW(c.wait(call.kit), DoorEndingEvent) << c.what;
+    EXPECT_EQ(call.fp.clock.now(), drop + 18) << c.what;  // text 15, then number 4 ticks
+    ASSERT_GE(call.log.bottomRows.size(), 2u);
+    EXPECT_EQ(call.log.bottomRows[call.log.bottomRows.size() - 2], centred("No Carrier, Communication Lost."))
+        << c.what;
+    EXPECT_EQ(call.log.bottomRows.back(), centred("  Returning to BBS...")) << c.what;
+    EXPECT_TRUE(call.fp.fakeLine.dtr.empty()) << c.what;  // no hang-up after a lost carrier
+
+    // The session's ending runs with its pauses cut short: the node is free
+    // within two seconds of the loss.
+    call.kit.Pause(5);
+    EXPECT_EQ(call.fp.clock.now(), drop + 18) << c.what;
+    EXPECT_THROW(call.kit.LeaveDoor(), ProgramExit) << c.what;
+  }
+}
+
+// A modem hangs up only when DTR stays low long enough: the carrier
+// dropping meanwhile does not cut the hang-up short.
+TEST(HangUp, HoldsDtrLowItsFullTimeWhileTheCarrierDrops) {
   LoggedCall call;
-  call.kit.ArmDoorEnding();
-  const uint64_t drop = call.fp.clock.now() + 100;
-  call.fp.fakeLine.dropCarrier(drop);
-  EXPECT_THROW(call.kit.WaitKey(), DoorEndingEvent);
-  EXPECT_EQ(call.fp.clock.now(), drop + 18);  // text 15, then number 4 ticks
-  ASSERT_GE(call.log.bottomRows.size(), 2u);
-  EXPECT_EQ(call.log.bottomRows[call.log.bottomRows.size() - 2], centred("No Carrier, Communication Lost."));
-  EXPECT_EQ(call.log.bottomRows.back(), centred("  Returning to BBS..."));
-  EXPECT_TRUE(call.fp.fakeLine.dtr.empty());  // no hang-up after a lost carrier
+  const uint64_t start = call.fp.clock.now();
+  call.fp.fakeLine.dropCarrier(start + 5);
+  call.kit.HangUp();
+  EXPECT_EQ(call.fp.clock.now(), start + 55);
+  EXPECT_EQ(call.fp.fakeLine.dtr, (std::vector<bool>{false, true}));
 }
 
 TEST(ConsolePoll, WithTheCarrierWatchOffTheWaitGoesOn) {
@@ -157,18 +189,6 @@ TEST(ConsolePoll, WithTheCarrierWatchOffTheWaitGoesOn) {
   call.fp.fakeLine.dropCarrier(call.fp.clock.now() + 100);
   call.fp.console.type("k", call.fp.clock.now() + 500);
   EXPECT_EQ(call.kit.WaitKey(), "k");
-}
-
-TEST(WaitValidKey, ALostCarrierIsNoticedOnlyWhenTheTimeRunsOut) {
-  KitHarness h({.remote = true, .minutes = 2});
-  h.kit.ArmDoorEnding();
-  const uint64_t start = h.fake.clock.now();
-  h.fake.fakeLine.dropCarrier(start + 100);
-  const size_t sentBefore = h.fake.fakeLine.written.size() + h.fake.fakeLine.pending.size();
-  EXPECT_THROW(h.kit.WaitValidKey("SNDQ"), DoorEndingEvent);
-  EXPECT_EQ(h.fake.clock.now(), start + 2 * 1092 - 18 + 28 + 55);
-  EXPECT_EQ(h.kit.Video().rowText(24).substr(69, 10), "Exceeded  ");
-  EXPECT_EQ(h.Sent().size(), sentBefore);  // the dead line took nothing
 }
 
 TEST(Waits, TheSysopSeesTheMinutesCountDownWhileAWaitSleeps) {

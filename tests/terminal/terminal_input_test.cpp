@@ -81,6 +81,55 @@ TEST(FlushInput, DiscardsWaitingKeysOfBothSides) {
   EXPECT_EQ(h.kit.KeyReady(), 0);
 }
 
+// ---- The caller's cursor and function keys ----------------------------------
+
+// At "Grid Column (A-E)" the Down arrow (ESC [ B) is not column B, nor the
+// Left arrow (ESC [ D) a D, also torn into pieces a tick apart.
+TEST(WaitValidKey, CursorKeysFromTheCallerAreNoLetters) {
+  KitHarness h({.remote = true});
+  const uint64_t t = h.fake.clock.now();
+  h.fake.fakeLine.receive("\x1b[B\x1bOD", t + 10);
+  h.fake.fakeLine.receive("\x1b", t + 20);
+  h.fake.fakeLine.receive("[", t + 21);
+  h.fake.fakeLine.receive("D", t + 22);
+  h.fake.fakeLine.receive("c", t + 30);
+  EXPECT_EQ(h.kit.WaitValidKey("QABCDE"), "C");
+  EXPECT_EQ(h.fake.clock.now(), t + 30);
+}
+
+TEST(WaitKey, AnOrdinaryKeyComesAtOnceALoneEscAMomentLater) {
+  KitHarness h({.remote = true});
+  uint64_t t = h.fake.clock.now() + 10;
+  h.fake.fakeLine.receive("k", t);
+  EXPECT_EQ(h.kit.WaitKey(), "k");
+  EXPECT_EQ(h.fake.clock.now(), t);
+
+  t = h.fake.clock.now() + 10;
+  h.fake.fakeLine.receive("\x1b", t);
+  EXPECT_EQ(h.kit.WaitKey(), "\x1b");
+  EXPECT_EQ(h.fake.clock.now(), t + CallerKeyFilter::kEscapeTicks);
+
+  // ESC and a key at once: both, without waiting.
+  t = h.fake.clock.now() + 10;
+  h.fake.fakeLine.receive("\x1bq", t);
+  EXPECT_EQ(h.kit.WaitKey(), "\x1b");
+  EXPECT_EQ(h.kit.WaitKey(), "q");
+  EXPECT_EQ(h.fake.clock.now(), t);
+}
+
+// A pause reads no key: a sequence arriving meanwhile is still dropped, and
+// a key after it is kept.
+TEST(Pause, ACursorKeyDuringAPauseIsDroppedAndTheKeyAfterItKept) {
+  KitHarness h({.remote = true});
+  const uint64_t t = h.fake.clock.now();
+  h.fake.fakeLine.receive("\x1b[", t + 5);
+  h.fake.fakeLine.receive("A", t + 6);
+  h.fake.fakeLine.receive("n", t + 7);
+  h.kit.Pause(1);
+  EXPECT_EQ(h.kit.PollKey(), "n");
+  EXPECT_EQ(h.kit.PollKey(), "");
+}
+
 // ---- Inactivity -----------------------------------------------------------
 
 // Counted seconds are 18 ticks of the BIOS count, from the second in which
