@@ -20,15 +20,16 @@ std::string Repeat(std::string_view piece, int n) {
 }
 
 // One of the frame's rules: left corner, the five column widths joined by
-// `join`, right corner.
-std::string Rule(const char* left, const char* join, const char* right) {
+// `join`, `beforeRight` (the frame's colour code again on the rules under the
+// headings), right corner.
+std::string Rule(const char* left, const char* join, const std::string& beforeRight, const char* right) {
   static constexpr int widths[] = {27, 12, 16, 8, 9};
   std::string out = cp437(left);
   for (size_t i = 0; i < std::size(widths); ++i) {
     if (i) out += cp437(join);
     out += Repeat(cp437("─"), widths[i]);
   }
-  return out + cp437(right);
+  return out + beforeRight + cp437(right);
 }
 
 int DaysPlayed(const std::string& flags) {
@@ -93,11 +94,11 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
              highScore + "  Points !" + Pad(14, highScore) + C0 + bar;
   lines[4] = C0 + bar + C2 + " On Week Of " + PageDate(weekStart - 7) + Blanks(25) + "Week Of " +
              PageDate(high.WeekOf) + Blanks(11) + C0 + bar;
-  lines[5] = C0 + Rule("├", "┬", "┤");
+  lines[5] = C0 + Rule("├", "┬", C0, "┤");
   lines[6] = C0 + bar + C7 + "  Player's Name            " + C0 + bar + C7 + "  Last On!  " + C0 + bar +
              C7 + "     Scores     " + C0 + bar + C7 + "No.Days " + C0 + bar + C7 + " Average " + C0 +
              bar;
-  lines[7] = C0 + Rule("├", "┼", "┤");
+  lines[7] = C0 + Rule("├", "┼", C0, "┤");
   for (int r = 3; r <= 12; ++r) {
     const PlayerRecord& row = table.rows[r];
     const int days = DaysPlayed(row.DayFlags);
@@ -110,7 +111,7 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
                    C0 + " " + bar + Pad(8, a) + C3 + a + " " +         //
                    C0 + bar + " ";
   }
-  lines[18] = C0 + Rule("└", "┴", "┘");
+  lines[18] = C0 + Rule("└", "┴", "", "┘");
   return lines;
 }
 

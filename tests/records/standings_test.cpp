@@ -73,6 +73,11 @@ TEST(Standings, ColorPageIsTheSameTextWithTheCodes) {
                           "    Last Week's Champ     -       V O R D A        -       Highest Score    " +
                           "@X0D" + cp437("│"));
   EXPECT_EQ(color[6].substr(0, 4 + 1 + 4), "@X0D" + cp437("│") + "@X5E");
+  // The rules under the title and under the headings repeat the frame's
+  // code before their closing corner; the bottom rule does not.
+  EXPECT_EQ(color[5], "@X0D" + cp437(kGolden[5]).substr(0, 77) + "@X0D" + cp437("┤"));
+  EXPECT_EQ(color[7], "@X0D" + cp437(kGolden[7]).substr(0, 77) + "@X0D" + cp437("┤"));
+  EXPECT_EQ(color[18], "@X0D" + cp437(kGolden[18]));
   EXPECT_EQ(color[8], cp437("@X0D│ @X0CAnn Lee                   @X0D│ @X0B3/11/2025 @X0D │           "
                             "@X0F 350@X0D │     @X0E 3@X0D │    @X0A 116 @X0D│ "));
 }
