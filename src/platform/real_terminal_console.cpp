@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <curses.h>
+#include "platform/curses_library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +80,7 @@ bool TerminalConsole::start(const std::string& ttyPath, std::string& error) {
   }
   file_ = file;
 
+  if (!curses::Load(error)) return false;
   chooseLocale();
   const char* term = std::getenv("TERM");
   const char* fallbacks[] = {term && *term ? term : nullptr, "xterm-256color", "xterm", "vt100"};
