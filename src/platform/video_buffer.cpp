@@ -8,21 +8,37 @@ namespace vorda {
 Cell& VideoBuffer::at(int row, int col) {
   if (row < 1 || row > kRows || col < 1 || col > kCols)
     throw std::out_of_range("screen cell outside 80 x 25");
+  touch(row);
   return cells_[(row - 1) * kCols + (col - 1)];
 }
 
 const Cell& VideoBuffer::at(int row, int col) const {
-  return const_cast<VideoBuffer*>(this)->at(row, col);
+  if (row < 1 || row > kRows || col < 1 || col > kCols)
+    throw std::out_of_range("screen cell outside 80 x 25");
+  return cells_[(row - 1) * kCols + (col - 1)];
 }
 
 void VideoBuffer::write(int row, int col, std::string_view bytes, uint8_t attr) {
   if (row < 1 || col < 1) return;
   long offset = long(row - 1) * kCols + (col - 1);
+  if (!bytes.empty() && offset + long(bytes.size()) > long(kRows - 1) * kCols) touch(kRows);
   for (unsigned char c : bytes) {
     if (offset >= long(cells_.size())) break;
     cells_[offset++] = Cell{c, attr};
   }
 }
+
+bool VideoBuffer::holds(int row, int col, std::string_view bytes, uint8_t attr) const {
+  if (row < 1 || col < 1) return true;
+  long offset = long(row - 1) * kCols + (col - 1);
+  for (unsigned char c : bytes) {
+    if (offset >= long(cells_.size())) break;
+    if (!(cells_[offset++] == Cell{c, attr})) return false;
+  }
+  return true;
+}
+
+Cell* VideoBuffer::rowCells(int row) { return &at(row, 1); }
 
 namespace {
 struct Rect {
@@ -37,8 +53,9 @@ Rect clampRect(int top, int left, int bottom, int right) {
 
 void VideoBuffer::fill(int top, int left, int bottom, int right, Cell cell) {
   Rect r = clampRect(top, left, bottom, right);
-  for (int row = r.top; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) at(row, col) = cell;
+  if (r.empty()) return;
+  touch(r.bottom);
+  for (int row = r.top; row <= r.bottom; ++row) std::fill_n(&at(row, r.left), r.right - r.left + 1, cell);
 }
 
 void VideoBuffer::scrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {
@@ -49,8 +66,9 @@ void VideoBuffer::scrollUp(int top, int left, int bottom, int right, int lines, 
     fill(r.top, r.left, r.bottom, r.right, Cell{' ', attr});
     return;
   }
+  const int width = r.right - r.left + 1;
   for (int row = r.top; row <= r.bottom - lines; ++row)
-    for (int col = r.left; col <= r.right; ++col) at(row, col) = at(row + lines, col);
+    std::copy_n(&at(row + lines, r.left), width, &at(row, r.left));
   fill(r.bottom - lines + 1, r.left, r.bottom, r.right, Cell{' ', attr});
 }
 
@@ -62,8 +80,9 @@ void VideoBuffer::scrollDown(int top, int left, int bottom, int right, int lines
     fill(r.top, r.left, r.bottom, r.right, Cell{' ', attr});
     return;
   }
+  const int width = r.right - r.left + 1;
   for (int row = r.bottom; row >= r.top + lines; --row)
-    for (int col = r.left; col <= r.right; ++col) at(row, col) = at(row - lines, col);
+    std::copy_n(&at(row - lines, r.left), width, &at(row, r.left));
   fill(r.top, r.left, r.top + lines - 1, r.right, Cell{' ', attr});
 }
 

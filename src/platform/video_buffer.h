@@ -30,6 +30,16 @@ class VideoBuffer {
   // video memory runs on: past column 80 into the next row, stopping at the
   // end of the screen.  Nothing is interpreted; CR or ESC are just glyphs.
   void write(int row, int col, std::string_view bytes, uint8_t attr);
+  // True when write(row, col, bytes, attr) would change no cell.
+  bool holds(int row, int col, std::string_view bytes, uint8_t attr) const;
+
+  // The 80 cells of a row, left to right; throws std::out_of_range outside
+  // the screen.
+  Cell* rowCells(int row);
+
+  // A count that moves whenever a cell of the bottom row may have been
+  // written: while it stands still, that row holds what it held.
+  uint64_t bottomRowWrites() const { return bottomRowWrites_; }
 
   // Scrolls the rectangle up (or down) by `lines`, filling the freed lines
   // with blanks in `attr`; lines 0 or more than the height blanks it all
@@ -46,10 +56,18 @@ class VideoBuffer {
   int cursorRow = 1;
   int cursorCol = 1;
 
-  bool operator==(const VideoBuffer&) const = default;
+  // Equal screens: the same cells and the same cursor.
+  bool operator==(const VideoBuffer& other) const {
+    return cells_ == other.cells_ && cursorRow == other.cursorRow && cursorCol == other.cursorCol;
+  }
 
  private:
+  void touch(int bottom) {
+    if (bottom >= kRows) ++bottomRowWrites_;
+  }
+
   std::array<Cell, kRows * kCols> cells_{};
+  uint64_t bottomRowWrites_ = 0;
 };
 
 }  // namespace vorda

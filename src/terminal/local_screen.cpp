@@ -357,16 +357,56 @@ void LocalScreen::reset(int lastTextRow, bool avatarEnabled) {
   syncHardwareCursor();
 }
 
+// The bytes that the ground state simply shows, by byte.
+constexpr std::array<bool, 256> kPrintsInGround = [] {
+  std::array<bool, 256> prints{};
+  for (size_t c = 0; c < 256; ++c) {
+    const Entry& entry = kTable[size_t(State::Ground)][c];
+    prints[c] = entry.action == Action::Print && entry.next == State::Ground;
+  }
+  return prints;
+}();
+
 void LocalScreen::render(std::string_view text) {
-  for (unsigned char c : text) {
-    // Plain characters between sequences are the bulk of every screen; they
-    // go to the cells at once, without a command through the parser.
-    if (!insert_ && parser_.state() == ScreenParser::State::Ground && ScreenParser::printsInGround(c))
-      put(c, false);
-    else
-      renderChar(c);
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    // Plain characters between sequences are the bulk of every screen; a
+    // run of them goes to the cells at once, without the parser.
+    if (!insert_ && parser_.state() == ScreenParser::State::Ground) {
+      const uint8_t* run = p;
+      while (run < end && kPrintsInGround[*run]) ++run;
+      if (run > p) {
+        putRun(p, size_t(run - p));
+        p = run;
+        continue;
+      }
+    }
+    renderChar(*p++);
   }
   syncHardwareCursor();
+}
+
+// What put() does for each glyph of the run, a row segment at a time.
+void LocalScreen::putRun(const uint8_t* glyphs, size_t count) {
+  while (count > 0) {
+    if (col_ < left_ || col_ > right_) {  // never so; put() reports it
+      put(*glyphs++, false);
+      --count;
+      continue;
+    }
+    const size_t room = size_t(right_ - col_ + 1);
+    const size_t n = count < room ? count : room;
+    Cell* cells = video_.rowCells(row_) + (col_ - 1);
+    for (size_t i = 0; i < n; ++i) cells[i] = Cell{glyphs[i], attribute_};
+    glyphs += n;
+    count -= n;
+    col_ += int(n);
+    if (col_ > right_) {
+      col_ = left_;
+      lineFeed();
+    }
+  }
 }
 
 void LocalScreen::renderChar(uint8_t c) { parser_.feed(c, *this); }

@@ -162,6 +162,7 @@ class LocalScreen : private ScreenSink {
   void renderChar(uint8_t c);
   void execute(const ScreenCommand& command) override;
   void put(uint8_t glyph, bool insert);
+  void putRun(const uint8_t* glyphs, size_t count);
   void lineFeed();
   void blankWindow();
   void setGraphics(const ScreenCommand& command);

@@ -211,6 +211,12 @@ class Terminal {
   bool inShell_ = false;
   bool leaving_ = false;  // a way out has begun
 
+  // The time field as last written to the status bar, and what it showed.
+  std::string timeField_;
+  bool timeFieldMinutes_ = false;
+  int64_t timeFieldShown_ = 0;
+  uint64_t timeFieldWrites_ = 0;  // the bottom row's count just after it
+
   std::deque<ConsoleKey> consoleAside_;
   // The caller's keys that have come through the filter and wait to be read.
   std::string lineAside_;

@@ -4,6 +4,7 @@
 // travel the same road, so the local screen interprets exactly what the
 // caller's terminal receives.
 
+#include <charconv>
 #include <string>
 
 #include "terminal/terminal.h"
@@ -125,7 +126,12 @@ void Terminal::GotoRowCol(int row, int col) {
     return;
   }
   if (emulationMode_ == 1) {
-    SendText("\x1b[" + NumberText(row) + ";" + NumberText(col) + "H");
+    char move[32] = "\x1b[";
+    char* end = std::to_chars(move + 2, move + 14, row).ptr;
+    *end++ = ';';
+    end = std::to_chars(end, end + 12, col).ptr;
+    *end++ = 'H';
+    SendText(std::string_view(move, size_t(end - move)));
     return;
   }
   // Plain text can only move down and right.
@@ -147,17 +153,14 @@ std::string Terminal::NumberText(long value) { return std::to_string(value); }
 void Terminal::PrintCoded(std::string_view text, int row, int col, int fg, int bg) {
   SetColor(fg, bg);
   GotoRowCol(row, col);
-  std::string pending;
+  // The text between codes goes out as it stands, one send per stretch.
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] != '@') {
-      pending += text[i++];
-      continue;
-    }
-    if (!pending.empty()) {
-      SendText(pending);
-      pending.clear();
-    }
+    size_t at = text.find('@', i);
+    if (at == std::string_view::npos) at = text.size();
+    if (at > i) SendText(text.substr(i, at - i));
+    if (at == text.size()) break;
+    i = at;
     if (i + 1 < text.size() && text[i + 1] == 'X') {
       // A code cut short by the end of the text is dropped whole.
       if (i + 3 >= text.size()) break;
@@ -167,7 +170,6 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, int fg, int b
       ++i;  // the "@" is dropped; what follows is scanned normally
     }
   }
-  if (!pending.empty()) SendText(pending);
 }
 
 void Terminal::LocalBell() { platform_.console.bell(); }

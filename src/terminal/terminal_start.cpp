@@ -35,6 +35,7 @@ void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelecto
   video_.clear();
 
   settings_ = settings;
+  timeField_.clear();
   lastTextRow_ = settings_.number(6);
   if (lastTextRow_ > 24) {
     lastTextRow_ = 25;

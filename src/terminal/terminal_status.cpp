@@ -56,10 +56,23 @@ void Terminal::StatusWrite(int row, int col, std::string_view text) {
   video_.write(row, col, text, StatusAttribute());
 }
 
+// The field is written again only when what it shows would change: its
+// text, or the cells that hold it (a status message, a redrawn bar).
 void Terminal::WriteTimeField(int64_t secondsLeft) {
-  const std::string field = settings_.number(9) == 1 ? signedText(secondsLeft / 60 + 1) + settings_.text(37)
-                                                     : settings_.text(25);
-  StatusWrite(25, 72, field);
+  const bool minutes = settings_.number(9) == 1;
+  const int64_t shown = minutes ? secondsLeft / 60 + 1 : 0;
+  if (!timeField_.empty() && minutes == timeFieldMinutes_ && shown == timeFieldShown_) {
+    if (video_.bottomRowWrites() == timeFieldWrites_) return;
+    if (video_.holds(25, 72, timeField_, StatusAttribute())) {
+      timeFieldWrites_ = video_.bottomRowWrites();
+      return;
+    }
+  }
+  timeField_ = minutes ? signedText(shown) + settings_.text(37) : settings_.text(25);
+  timeFieldMinutes_ = minutes;
+  timeFieldShown_ = shown;
+  StatusWrite(25, 72, timeField_);
+  timeFieldWrites_ = video_.bottomRowWrites();
 }
 
 void Terminal::RedrawStatusBar() {
