@@ -12,6 +12,7 @@
 #include "session/check.h"
 #include "session/command_line.h"
 #include "session/door.h"
+#include "session/standings_command.h"
 #include "session/startup.h"
 #include "terminal/ways_out.h"
 
@@ -42,6 +43,10 @@ int run(int argc, char** argv) {
     std::cout << vorda::VersionText();
     return 0;
   }
+
+  if (options.standings)
+    return vorda::RunStandingsCommand(options.standingsFormat, vorda::ComputeCallDates(localNow()), std::cout,
+                                      std::cerr);
 
   std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), std::cerr);
   if (!start) return 0;

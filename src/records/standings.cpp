@@ -32,17 +32,17 @@ std::string Rule(const char* left, const char* join, const std::string& beforeRi
   return out + beforeRight + cp437(right);
 }
 
+}  // namespace
+
 int DaysPlayed(const std::string& flags) {
   return int(std::count(flags.begin(), flags.begin() + std::min<size_t>(7, flags.size()), '2'));
 }
 
-long long Average(int32_t score, int days) {
+long long AverageScore(int32_t score, int days) {
   if (score == 0) return 0;
   if (days == 0) return score;
   return score / days;  // the fraction dropped
 }
-
-}  // namespace
 
 std::string SignedNumber(long long value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
@@ -103,7 +103,7 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
     const PlayerRecord& row = table.rows[r];
     const int days = DaysPlayed(row.DayFlags);
     const std::string s = SignedNumber(row.Score), d = SignedNumber(days),
-                      a = SignedNumber(Average(row.Score, days));
+                      a = SignedNumber(AverageScore(row.Score, days));
     lines[5 + r] = C0 + bar + " " + C4 + PageName(StoredName(row.Name)) + " " +  //
                    C0 + bar + " " + C5 + PageDate(row.LastOn) +        //
                    C0 + " " + bar + Pad(15, s) + C1 + s +              //

@@ -32,6 +32,12 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
                                                         const ScoreTable& table, double weekStart,
                                                         bool withColorCodes);
 
+// A player row's days played: the "2"s among the first seven day flags.
+int DaysPlayed(const std::string& flags);
+// The page's average: the score over the days (fraction dropped), the score
+// itself with no day, 0 for no score.
+long long AverageScore(int32_t score, int days);
+
 // A bulletin path of "NONE" or "none" switches that bulletin off.
 bool BulletinEnabled(const std::string& path);
 

@@ -97,6 +97,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
 
+    if (name == "--standings") {
+      const auto format = hasValue ? StandingsFormatNamed(value) : StandingsFormat::Ascii;
+      if (!format) return fail("option '--standings' takes ascii, ansi, utf8 or json, not '" + value + "'");
+      o.standings = true;
+      o.standingsFormat = *format;
+      continue;
+    }
+
     if (name == "--socket" || name == "--connect" || name == "--unix" || name == "--device" ||
         name == "--console") {
       if (!needValue()) return fail("option '" + name + "' needs a value");
@@ -135,6 +143,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return fail("unrecognized option '" + name + "'");
   }
 
+  if (o.standings && !positional.empty())
+    return fail("option '--standings' takes no drop file (its format goes after '=', as in --standings=json)");
   if (!positional.empty()) {
     std::string drop = positional[0];
     size_t first = drop.find_first_not_of(' ');
@@ -173,6 +183,9 @@ std::string UsageText() {
          "\n"
          "Other options:\n"
          "  --check              show what the door reads from its files, then exit\n"
+         "  --standings[=FORMAT] print this week's standings from the score file in the\n"
+         "                       working directory, then exit; FORMAT is ascii (the\n"
+         "                       default), ansi, utf8 or json\n"
          "  --help               show this help, then exit\n"
          "  --version            show the version, then exit\n";
 }

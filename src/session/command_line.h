@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "records/standings_export.h"
+
 namespace vorda {
 
 // How the caller reaches the door when the command line says so (the drop
@@ -26,6 +28,8 @@ struct CommandLineOptions {
   bool check = false;
   bool help = false;
   bool version = false;
+  bool standings = false;    // --standings[=FORMAT]: print the week's standings, then exit
+  StandingsFormat standingsFormat = StandingsFormat::Ascii;
 
   TransportOption transport = TransportOption::None;
   int socketFd = -1;         // --socket

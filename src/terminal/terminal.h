@@ -223,4 +223,13 @@ class Terminal {
   CallerKeyFilter callerKeys_;
 };
 
+// The ANSI sequence that takes an ANSI caller's colour from `current`
+// (background x 16 + foreground) to fg on bg, as the kit sends it: only what
+// changes, bold for the bright half, a reset on the way back from it.
+std::string AnsiColorChange(int current, int fg, int bg);
+
+// A text with "@X" colour codes as the kit sends it to an ANSI caller: each
+// code becomes the colour change from `attribute`, which follows along.
+std::string AnsiFromColorCodes(std::string_view text, int& attribute);
+
 }  // namespace vorda

@@ -47,6 +47,46 @@ int codeForeground(char c) {
 
 }  // namespace
 
+std::string AnsiColorChange(int current, int fg, int bg) {
+  std::string seq;
+  const int cf = current % 16;
+  int cb = current / 16;
+  if (fg != cf) {
+    bool reset = false;
+    if (cf <= 7 && fg > 7) {
+      seq += kAnsiBold;
+    } else if (cf > 7 && fg <= 7) {
+      seq += kAnsiReset;
+      reset = true;
+    }
+    seq += kAnsiForeground[fg & 7];
+    if (reset) cb = 0;  // the reset also cleared the caller's background
+  }
+  if (bg != cb) seq += kAnsiBackground[bg & 7];
+  return seq;
+}
+
+std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '@') {
+      out += text[i++];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == 'X') {
+      if (i + 3 >= text.size()) break;  // cut short: dropped whole, as PrintCoded does
+      const int fg = codeForeground(text[i + 3]), bg = codeBackground(text[i + 2]);
+      out += AnsiColorChange(attribute, fg, bg);
+      attribute = (bg & 7) * 16 + fg;  // what the caller's terminal now shows
+      i += 4;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
 Terminal::Terminal(Platform& platform) : platform_(platform), screen_(video_) {}
 
 Terminal::~Terminal() {
@@ -100,22 +140,7 @@ std::string Terminal::ColorSequence(int fg, int bg) const {
     if (a == current) return {};
     return std::string{kAvatarLead, kAvatarSetAttribute, char(a)};
   }
-  std::string seq;
-  const int cf = current % 16;
-  int cb = current / 16;
-  if (fg != cf) {
-    bool reset = false;
-    if (cf <= 7 && fg > 7) {
-      seq += kAnsiBold;
-    } else if (cf > 7 && fg <= 7) {
-      seq += kAnsiReset;
-      reset = true;
-    }
-    seq += kAnsiForeground[fg & 7];
-    if (reset) cb = 0;  // the reset also cleared the caller's background
-  }
-  if (bg != cb) seq += kAnsiBackground[bg & 7];
-  return seq;
+  return AnsiColorChange(current, fg, bg);
 }
 
 void Terminal::SetColor(int fg, int bg) { SendText(ColorSequence(fg, bg)); }

@@ -1,0 +1,40 @@
+#pragma once
+// The week's standings page outside a call, for the sysop to put on the
+// BBS's login screens or web pages: read from the score file, never written.
+//
+//   ascii  the ASCII bulletin's text, byte for byte (CP437, CR LF)
+//   ansi   the colour bulletin with its "@X" codes turned into the ANSI
+//          colour changes the kit sends a caller (CP437, CR LF)
+//   utf8   the ansi page in UTF-8
+//   json   the champion, the highest score and the page's ten rows
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/score_file.h"
+
+namespace vorda {
+
+enum class StandingsFormat { Ascii, Ansi, Utf8, Json };
+
+// "ascii", "ansi", "utf8" or "json"; nothing for any other name.
+std::optional<StandingsFormat> StandingsFormatNamed(std::string_view name);
+
+// The score file as the page needs it.  `error` says why there is no page:
+// the file is missing, cannot be read, or is damaged (not 75 whole
+// records, or a date on the page that no calendar has).
+struct StandingsSource {
+  FileState state = FileState::Missing;
+  ScoreTable table;
+  std::string error;
+  bool ok() const { return state == FileState::Read && error.empty(); }
+};
+
+StandingsSource ReadStandingsSource(std::string_view scorePath);
+
+// The page of the week the table holds: the champion is record 1, the week
+// record 1's WeekOf, as the bulletins of that week show them.
+std::string FormatStandings(const ScoreTable& table, StandingsFormat format);
+
+}  // namespace vorda
