@@ -4,6 +4,7 @@
 
 #include "game/dictionary.h"
 #include "records/records.h"
+#include "records/score_file.h"
 #include "session/config.h"
 
 namespace vorda {
@@ -47,6 +48,30 @@ std::string DescribeSession(const DoorSession& s) {
   return out;
 }
 
+std::string DescribePlayer(const DoorSession& s) {
+  const char* from = "";
+  switch (s.dropFileKind) {
+    case DropFileKind::Local: from = "local mode"; break;
+    case DropFileKind::Dorinfo: from = "DORINFO lines 7 and 8, first and last name"; break;
+    case DropFileKind::DoorSys: from = "DOOR.SYS line 10, the real name"; break;
+    case DropFileKind::InfoBbs: from = "INFO.BBS line 1"; break;
+    case DropFileKind::CallInfo: from = "CALLINFO.BBS line 1"; break;
+    case DropFileKind::SfDat: from = "SFxxx.DAT line 2"; break;
+    case DropFileKind::ChainTxt: from = "CHAIN.TXT line 3, the real name"; break;
+    case DropFileKind::PcBoard: from = "PCBOARD.SYS, the user's name"; break;
+    case DropFileKind::DobbsBat: from = "DOBBS.BAT names nobody"; break;
+    case DropFileKind::Door32Sys: {
+      from = s.door32Alias ? "DOOR32.SYS line 7, the alias" : "DOOR32.SYS line 6, the real name: line 7 has no alias";
+      break;
+    }
+    case DropFileKind::Unrecognised: break;
+  }
+  // The name as the score file keeps it: its row is found by these letters.
+  std::string name = StoredName(s.userName);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return "plays as: " + name + " (" + from + ")\n";
+}
+
 void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err) {
   out << DescribeSession(startup.session);
   out << "configPath: " << startup.configPath << '\n';
@@ -55,6 +80,7 @@ void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err
     for (const std::string& line : DictionaryReport(config->dictionaryDir)) out << line << '\n';
   }
   for (const std::string& line : DataFilesReport()) out << line << '\n';
+  out << DescribePlayer(startup.session);
   // Further sections, one line each.
   out << std::flush;
 }

@@ -22,6 +22,10 @@ void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err
 // The session's section: the drop file and what the door took from it.
 std::string DescribeSession(const DoorSession& session);
 
+// The name the caller plays under (their row in the score file) and the
+// drop-file line it comes from: "plays as: NAME (DOOR32.SYS line 7, the alias)".
+std::string DescribePlayer(const DoorSession& session);
+
 // The transport a drop file names: "none", "stdio", "socket 5", "handle 7".
 std::string DescribeTransport(const DropTransport& transport);
 

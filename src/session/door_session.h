@@ -46,6 +46,7 @@ struct DoorSession {
   DropTransport transport;     // what the drop file names, if anything
   int door32CommType = -1;     // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet
   int door32Handle = -1;       // DOOR32.SYS line 2
+  bool door32Alias = false;    // DOOR32.SYS line 7 held an alias, and userName is it
 
   // A caller is on a line: the port is not "0", or the drop file names a
   // transport (which holds whatever the port digit says).

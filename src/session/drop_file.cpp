@@ -142,6 +142,7 @@ void readDoor32Sys(DoorSession& s, Reader line) {
   s.connectSpeed = line(3) + " Baud";
   bool noAlias = line(7).find_first_not_of(' ') == std::string::npos;
   s.userName = noAlias ? line(6) : line(7);
+  s.door32Alias = !noAlias;
   s.minutesLeft = line(9);
   int64_t emulation = WholeNumber(line(10));
   // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 and up newer ANSI-based ones.

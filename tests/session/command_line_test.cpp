@@ -57,6 +57,11 @@ TEST(CommandLine, Options) {
   EXPECT_TRUE(p.options.help && p.options.version);
   p = ParseCommandLine({"--stdio"});
   EXPECT_EQ(p.options.transport, TransportOption::Stdio);
+  p = ParseCommandLine({"--standings"});
+  EXPECT_TRUE(p.options.standings);
+  EXPECT_EQ(p.options.standingsFormat, StandingsFormat::Ascii);
+  p = ParseCommandLine({"--standings=json"});
+  EXPECT_EQ(p.options.standingsFormat, StandingsFormat::Json);
 }
 
 TEST(CommandLine, BadOptionsAreNamed) {
@@ -75,6 +80,9 @@ TEST(CommandLine, BadOptionsAreNamed) {
       {{"--connect=h:65536"}, "option '--connect' needs HOST:PORT with a port from 1 to 65535, not 'h:65536'"},
       {{"--unix="}, "option '--unix' needs a socket's path"},
       {{"--stdio", "--socket=3"}, "only one transport may be given: --stdio and --socket"},
+      {{"--standings=ANSI"}, "option '--standings' takes ascii, ansi, utf8 or json, not 'ANSI'"},
+      {{"--standings", "json"},
+       "option '--standings' takes no drop file (its format goes after '=', as in --standings=json)"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCommandLine(c.args).error, c.error);
 }
@@ -82,7 +90,8 @@ TEST(CommandLine, BadOptionsAreNamed) {
 TEST(CommandLine, HelpNamesEveryOption) {
   std::string usage = UsageText();
   for (const char* option : {"--check", "--help", "--version", "--stdio", "--socket=FD", "--telnet",
-                             "--connect=HOST:PORT", "--unix=PATH", "--device=PATH", "--utf8", "--console=TTY"})
+                             "--connect=HOST:PORT", "--unix=PATH", "--device=PATH", "--utf8", "--console=TTY",
+                             "--standings[=FORMAT]"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -218,3 +218,25 @@ TEST(DropFile, UnreadableFileIsNamed) {
 }
 
 }  // namespace
+
+// The name a caller plays under depends on the drop file's kind: a sysop who
+// offers two kinds splits every player in two, and --check says which.
+TEST(DropFile, CheckSaysWhichNameTheCallerPlaysUnder) {
+  struct Case {
+    DropFileKind kind;
+    std::string content;
+    const char* line;
+  } const cases[] = {
+      {DropFileKind::Door32Sys, file(11, {{1, "2"}, {2, "5"}, {6, "Jean-Luc Picard"}, {7, "Locutus"}}),
+       "plays as: Locutus (DOOR32.SYS line 7, the alias)\n"},
+      {DropFileKind::Door32Sys, file(11, {{1, "2"}, {2, "5"}, {6, "Jean-Luc Picard"}, {7, "  "}}),
+       "plays as: Jean-Luc Picard (DOOR32.SYS line 6, the real name: line 7 has no alias)\n"},
+      {DropFileKind::DoorSys, file(20, {{1, "COM0:STDIO"}, {10, "Jean-Luc Picard"}}),
+       "plays as: Jean-Luc Picard (DOOR.SYS line 10, the real name)\n"},
+      // The score file keeps 25 characters of a name, and finds the row by them.
+      {DropFileKind::ChainTxt, file(32, {{3, "Bartholomew Fortescue-Smythe III"}}),
+       "plays as: Bartholomew Fortescue-Smy (CHAIN.TXT line 3, the real name)\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribePlayer(parsed(c.kind, c.content)), c.line);
+  EXPECT_EQ(DescribePlayer(DoorSession{}), "plays as: Unknown (local mode)\n");
+}
