@@ -187,7 +187,11 @@ std::string UsageText() {
          "                       working directory, then exit; FORMAT is ascii (the\n"
          "                       default), ansi, utf8 or json\n"
          "  --help               show this help, then exit\n"
-         "  --version            show the version, then exit\n";
+         "  --version            show the version, then exit\n"
+         "\n"
+         "To try a BBS's command line by hand, run it in the game's directory with\n"
+         "--check in front: it shows what the door reads from the drop file and its\n"
+         "files, and the name the caller plays under.\n";
 }
 
 std::string VersionText() { return "vorda " VORDA_VERSION "\n"; }
