@@ -14,7 +14,8 @@
 #define VORDA_CURSES_FUNCTIONS(X)                                                                    \
   X(newterm) X(set_term) X(delscreen) X(endwin) X(raw) X(noecho) X(nonl) X(intrflush) X(keypad)       \
   X(typeahead) X(scrollok) X(leaveok) X(clearok) X(has_colors) X(start_color) X(init_pair) X(tigetstr) \
-  X(setcchar) X(wmove) X(wadd_wch) X(wrefresh) X(resizeterm) X(beep) X(def_prog_mode) X(reset_prog_mode)
+  X(setcchar) X(wmove) X(wadd_wch) X(wrefresh) X(resizeterm) X(beep) X(def_prog_mode) X(reset_prog_mode) \
+  X(werase) X(waddnstr)
 
 namespace vorda::curses {
 
@@ -68,6 +69,8 @@ const Library& Loaded();
 #define beep(...) VORDA_CURSES_CALL(beep)(__VA_ARGS__)
 #define def_prog_mode(...) VORDA_CURSES_CALL(def_prog_mode)(__VA_ARGS__)
 #define reset_prog_mode(...) VORDA_CURSES_CALL(reset_prog_mode)(__VA_ARGS__)
+#define werase(...) VORDA_CURSES_CALL(werase)(__VA_ARGS__)
+#define waddnstr(...) VORDA_CURSES_CALL(waddnstr)(__VA_ARGS__)
 #undef stdscr
 #undef curscr
 #undef COLORS

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/console_fit.h"
 #include "platform/cp437.h"
 #include "platform/real_signals.h"
 
@@ -200,22 +201,54 @@ void TerminalConsole::drawCell(int row, int col, const Cell& cell) {
 void TerminalConsole::present(const VideoBuffer& screen) {
   if (gone_ || !screen_) return;
   set_term(screen_);
-  // A terminal whose size changed is drawn again from scratch.
+  lastScreen_ = screen;
+  // A terminal whose size changed is drawn again from scratch, laid out for
+  // its new size.  (Curses may have taken the new size already, on a
+  // resize signal of its own terminal: what counts is the size last drawn.)
+  int rows = LINES, cols = COLS;
   winsize ws{};
-  if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-      (ws.ws_row != LINES || ws.ws_col != COLS)) {
-    resizeterm(ws.ws_row, ws.ws_col);
+  if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  }
+  if (rows != LINES || cols != COLS) resizeterm(rows, cols);
+  if (rows != drawnRows_ || cols != drawnCols_) {
+    drawnRows_ = rows;
+    drawnCols_ = cols;
+    werase(stdscr);
     clearok(curscr, TRUE);
     drawn_ = false;
   }
-  const int rows = std::min(VideoBuffer::kRows, LINES);
-  const int cols = std::min(VideoBuffer::kCols, COLS);
-  for (int r = 1; r <= rows; ++r)
-    for (int c = 1; c <= cols; ++c)
-      if (!drawn_ || !(shown_.at(r, c) == screen.at(r, c))) drawCell(r, c, screen.at(r, c));
-  wmove(stdscr, std::clamp(screen.cursorRow, 1, rows) - 1, std::clamp(screen.cursorCol, 1, cols) - 1);
+
+  const ConsoleFit fit = consoleFitFor(LINES, COLS);
+  // The folder sees every screen, so that it knows the banner when the
+  // console comes back to 24 rows.
+  const VideoBuffer folded = folder_.fold(screen);
+  if (fit == ConsoleFit::kTooSmall) {
+    if (!drawn_) {
+      int row = 0;
+      for (const std::string& line : consoleTooSmallLines(LINES, COLS)) {
+        wmove(stdscr, row++, 0);
+        waddnstr(stdscr, line.c_str(), int(line.size()));
+      }
+      wmove(stdscr, std::min(row, LINES - 1), 0);
+      wrefresh(stdscr);
+      if (!tooSmallNoted_) note(consoleTooSmallNote(LINES, COLS));
+      tooSmallNoted_ = true;
+      drawn_ = true;
+    }
+    return;
+  }
+  tooSmallNoted_ = false;
+
+  const VideoBuffer& shown = fit == ConsoleFit::kOneStatusRow ? folded : screen;
+  const int lastRow = fit == ConsoleFit::kOneStatusRow ? kConsoleLeastRows : VideoBuffer::kRows;
+  for (int r = 1; r <= lastRow; ++r)
+    for (int c = 1; c <= VideoBuffer::kCols; ++c)
+      if (!drawn_ || !(shown_.at(r, c) == shown.at(r, c))) drawCell(r, c, shown.at(r, c));
+  wmove(stdscr, std::clamp(shown.cursorRow, 1, lastRow) - 1, std::clamp(shown.cursorCol, 1, VideoBuffer::kCols) - 1);
   wrefresh(stdscr);
-  shown_ = screen;
+  shown_ = shown;
   drawn_ = true;
 }
 
@@ -276,7 +309,7 @@ void TerminalConsole::runShell() {
   clearok(curscr, TRUE);
   decoder_.clear();
   drawn_ = false;
-  VideoBuffer last = shown_;
+  VideoBuffer last = lastScreen_;
   present(last);
 }
 

@@ -2,7 +2,9 @@
 // The sysop's console on a terminal: the door's 80 x 25 screen drawn with
 // ncursesw (CP437 glyphs in Unicode, PC colours, only the cells that
 // changed, the cursor where the PC's would be), the keyboard read raw and
-// decoded by KeyDecoder, the bell, and the sysop's shell.
+// decoded by KeyDecoder, the bell, and the sysop's shell.  A terminal of 24
+// rows shows the status bar folded into one row; a smaller one says what
+// size it needs (console_fit.h).
 //
 // The terminal is the one the door runs in (local mode) or one the sysop
 // names for a remote session; it is never the caller's.  Its mode is put
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/console_fit.h"
 #include "platform/real_console.h"
 #include "platform/real_key_decoder.h"
 
@@ -60,7 +63,12 @@ class TerminalConsole final : public RealConsole {
   int colourMode_ = 0;  // 0 none, 1 eight colours and bold, 2 sixteen colours
   bool gone_ = false;   // the terminal went away (hung up)
   bool drawn_ = false;  // shown_ is on the terminal
-  VideoBuffer shown_;
+  int drawnRows_ = 0;   // the terminal's size when drawn_ was last false
+  int drawnCols_ = 0;
+  bool tooSmallNoted_ = false;  // the log says the terminal is too small
+  VideoBuffer lastScreen_;      // the door's screen last presented
+  VideoBuffer shown_;           // what the terminal shows of it (folded to 24 rows)
+  StatusRowFolder folder_;
   KeyDecoder decoder_;
   uint64_t readSerial_ = 0;
   std::string logPath_;

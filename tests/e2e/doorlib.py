@@ -95,8 +95,9 @@ def pc_colours(char):
 class Terminal:
     """A pyte screen fed from a byte stream by a reader thread."""
 
-    def __init__(self, screen_class, encoding):
-        self.screen = screen_class(COLUMNS, LINES)
+    def __init__(self, screen_class, encoding, lines=LINES):
+        self.lines = lines
+        self.screen = screen_class(COLUMNS, lines)
         self.stream = pyte.Stream(self.screen)
         self.decoder = codecs.getincrementaldecoder(encoding)("replace")
         self.lock = threading.Lock()
@@ -115,7 +116,7 @@ class Terminal:
 
     def rows(self):
         with self.lock:
-            return ["".join(self.screen.buffer[y][x].data for x in range(COLUMNS)) for y in range(LINES)]
+            return ["".join(self.screen.buffer[y][x].data for x in range(COLUMNS)) for y in range(self.lines)]
 
     def text_at(self, r, c, length):
         return self.row(r)[c - 1:c - 1 + length]
@@ -133,6 +134,11 @@ class Terminal:
 
     def dump(self):
         return "\n".join("%2d|%s|" % (i + 1, row) for i, row in enumerate(self.rows()))
+
+    def resize(self, lines, columns):
+        with self.lock:
+            self.lines = lines
+            self.screen.resize(lines, columns)
 
 
 class TelnetDecoder:
@@ -296,10 +302,11 @@ class Door:
     "tcp"    the door connects back to a listener on 127.0.0.1 (`port`);
     "unix"   the door connects back to a Unix-domain listener (`unix_path`).
     `telnet` decodes the telnet protocol out of what the caller receives.
-    `console` gives the sysop's console a pseudo-terminal (`console_tty`).
+    `console` gives the sysop's console a pseudo-terminal (`console_tty`)
+    of `console_rows` x 80.
     """
 
-    def __init__(self, binary, work, transport, telnet=False, console=False):
+    def __init__(self, binary, work, transport, telnet=False, console=False, console_rows=LINES):
         self.binary, self.work, self.transport, self.telnet = binary, work, transport, telnet
         self.proc = None
         self.caller_fd = None     # the caller's end (pty master or socket)
@@ -308,7 +315,7 @@ class Door:
         self.handle = None
         self.decoder = TelnetDecoder() if telnet else None
         self.caller = Terminal(CallerScreen, "cp437")
-        self.sysop = Terminal(SysopScreen, "utf-8") if console else None
+        self.sysop = Terminal(SysopScreen, "utf-8", console_rows) if console else None
         self.eof = threading.Event()
         self.stop = threading.Event()
         self.threads = []
@@ -338,8 +345,13 @@ class Door:
             raise ValueError(transport)
         if console:
             self.console_fd, self.console_slave = pty.openpty()
-            set_size(self.console_slave, LINES, COLUMNS)
+            set_size(self.console_slave, console_rows, COLUMNS)
             self.console_tty = os.ttyname(self.console_slave)
+
+    def resize_console(self, rows, cols=COLUMNS):
+        """The sysop makes the console's window another size."""
+        self.sysop.resize(rows, cols)
+        set_size(self.console_slave, rows, cols)
 
     # -- starting and ending --
 

@@ -103,6 +103,35 @@ TEST_F(TerminalConsoleTest, ResizedTerminalIsDrawnAgainWhole) {
   EXPECT_NE(readAvailable(pty.peer).find("MARKER"), std::string::npos);
 }
 
+TEST_F(TerminalConsoleTest, ConsoleOf24RowsFoldsTheStatusBarAndASmallerOneSaysWhatItNeeds) {
+  VideoBuffer screen;
+  screen.write(5, 5, "MARKER", 7);
+  screen.fill(24, 1, 25, 80, Cell{' ', 0x50});
+  screen.write(24, 2, "BANNER", 0x50);
+  screen.write(25, 2, "Jean Tester", 0x50);
+  auto resize = [&](unsigned short rows, unsigned short cols) {
+    winsize ws{rows, cols, 0, 0};
+    ::ioctl(pty.peer, TIOCSWINSZ, &ws);
+    console->present(screen);
+    return readAvailable(pty.peer);
+  };
+  std::string drawn = resize(24, 80);
+  EXPECT_NE(drawn.find("Jean Tester"), std::string::npos);
+  EXPECT_NE(drawn.find("MARKER"), std::string::npos);
+  EXPECT_EQ(drawn.find("BANNER"), std::string::npos) << "the banner has no row of its own on 24 rows";
+
+  drawn = resize(20, 60);
+  EXPECT_NE(drawn.find("80 x 24 or more"), std::string::npos) << testing::PrintToString(drawn);
+  EXPECT_EQ(drawn.find("MARKER"), std::string::npos);
+  screen.write(6, 5, "Q", 7);
+  console->present(screen);
+  EXPECT_EQ(readAvailable(pty.peer).find('Q'), std::string::npos) << "nothing of the screen while too small";
+
+  drawn = resize(25, 80);
+  EXPECT_NE(drawn.find("MARKER"), std::string::npos) << "the screen comes back whole";
+  EXPECT_NE(drawn.find("BANNER"), std::string::npos);
+}
+
 TEST_F(TerminalConsoleTest, LoneEscapeWakesTheWaiterAfterItsTimer) {
   RealClock clock;
   NoLine none;
