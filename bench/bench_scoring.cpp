@@ -1,18 +1,22 @@
-// The time to check and score a full grid with the bundled dictionary: the
-// 32 candidates built, every one looked up in its letter file (each file
-// read once per game, as the game does), the points summed.
+// The time to check and score a full grid with the bundled dictionary and
+// with ones 10 and 100 times its size: the 32 candidates built, every one
+// looked up in its letter file (each file opened once per game, as the game
+// does), the points summed.  The cost should grow with the logarithm of the
+// dictionary's size at most.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/dictionary.h"
 #include "game/scoring.h"
+#include "platform/files.h"
 
-#if __has_include(<benchmark/benchmark.h>)
-#include <benchmark/benchmark.h>
-#define VORDA_HAVE_BENCHMARK 1
-#endif
 
 namespace {
 
@@ -36,8 +40,29 @@ const char* const kSquare[5] = {"HEART", "EMBER", "ABUSE", "RESIN", "TREND"};
 // into the largest letter files and all 32 candidates are looked up.
 const char* const kLate[5] = {"SYZYT", "TYSYS", "SYTYT", "TYSYS", "SYTYT"};
 
+// A dictionary `times` the bundled one's size in a fresh directory: every
+// bundled word, and after it longer words made from it, all sorted again.
+std::string LargerDictionary(int times) {
+  std::string dir = (std::filesystem::temp_directory_path() / "vorda-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) std::abort();
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string name = std::string(1, letter) + "1.dic";
+    std::vector<std::string> words;
+    for (const std::string& word : splitLines(readWholeFile(kDictionaryDir + name).value_or(""))) {
+      words.push_back(word);
+      for (int i = 1; i < times; ++i) words.push_back(word + char('A' + i % 26) + char('A' + i / 26));
+    }
+    std::sort(words.begin(), words.end());
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    for (const std::string& word : words) out << word << '\n';
+  }
+  return dir + "/";
+}
+
+std::string dictionaryDir = kDictionaryDir;
+
 int ScoreGrid(const GridCells& grid) {
-  Dictionary dictionary(kDictionaryDir);
+  Dictionary dictionary(dictionaryDir);
   CandidateWords words = BuildCandidates(grid);
   CandidatePointList points{};
   ValidateCandidates(words, points, [&](const std::string& w) { return dictionary.Lookup(w).result; });
@@ -46,35 +71,26 @@ int ScoreGrid(const GridCells& grid) {
 
 }  // namespace
 
-#ifdef VORDA_HAVE_BENCHMARK
-
-static void BM_ScoreWordSquare(benchmark::State& state) {
-  GridCells grid = GridOfRows(kSquare);
-  for (auto _ : state) benchmark::DoNotOptimize(ScoreGrid(grid));
-}
-BENCHMARK(BM_ScoreWordSquare)->Unit(benchmark::kMicrosecond);
-
-static void BM_ScoreLateWords(benchmark::State& state) {
-  GridCells grid = GridOfRows(kLate);
-  for (auto _ : state) benchmark::DoNotOptimize(ScoreGrid(grid));
-}
-BENCHMARK(BM_ScoreLateWords)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
-
-#else
-
 int main() {
-  for (auto [name, rows] : {std::pair{"word square", kSquare}, {"late words", kLate}}) {
-    GridCells grid = GridOfRows(rows);
-    const int runs = 200;
-    int points = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < runs; ++i) points += ScoreGrid(grid);
-    auto micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    std::printf("score a full grid (%s): %.1f us per grid (%d points)\n", name, micros / runs, points / runs);
+  const int sizes[] = {1, 10, 100};
+  double first[2] = {0, 0};
+  for (int times : sizes) {
+    dictionaryDir = times == 1 ? kDictionaryDir : LargerDictionary(times);
+    int n = 0;
+    for (auto [name, rows] : {std::pair{"word square", kSquare}, {"late words", kLate}}) {
+      GridCells grid = GridOfRows(rows);
+      const int runs = 200;
+      int points = 0;
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < runs; ++i) points += ScoreGrid(grid);
+      auto micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      if (times == 1) first[n] = micros / runs;
+      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%d points), %.2f x the 1 x cost"
+                  " (goal: at most 2 at 100 x)\n",
+                  name, times, micros / runs, points / runs, micros / runs / first[n]);
+      ++n;
+    }
+    if (times != 1) std::filesystem::remove_all(dictionaryDir);
   }
   return 0;
 }
-
-#endif

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 
 namespace vorda {
 
@@ -36,16 +37,79 @@ std::string_view DictionaryItem(std::string_view line) {
   return line.substr(start, end - start);
 }
 
+namespace {
+
+// Ranges this short are read line by line, as a whole list once was.
+constexpr size_t kScanBytes = 512;
+
+// The start of the first line that begins at or after `pos` (the content's
+// size when none does).  A line begins after LF, and after a CR that no LF
+// follows.
+size_t LineStartFrom(std::string_view content, size_t pos) {
+  if (pos == 0) return 0;
+  for (; pos < content.size(); ++pos) {
+    const char before = content[pos - 1];
+    if (before == '\n' || (before == '\r' && content[pos] != '\n')) return pos;
+  }
+  return content.size();
+}
+
+// The entry of the line that begins at `start`; `next` is where the next
+// line begins.
+std::string_view ItemAt(std::string_view content, size_t start, size_t& next) {
+  size_t end = content.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) end = content.size();
+  next = end;
+  if (next < content.size() && content[next] == '\r') ++next;
+  if (next < content.size() && content[next] == '\n') ++next;
+  return DictionaryItem(content.substr(start, end - start));
+}
+
+LookupResult Answer(int order) { return order == 0 ? LookupResult::Valid : LookupResult::Refused; }
+
+}  // namespace
+
+// The list is read as from its start: the answer is the first entry that
+// does not sort before the word (blank lines hold none).  In a sorted list
+// that entry is found by halving the range of lines it can be on, so a
+// lookup reads a few lines of even a very large list.
 LookupResult LookupInList(std::string_view content, std::string_view word) {
-  LookupResult result = LookupResult::NotFound;
-  ForEachLine(content, [&](std::string_view line) {
-    // std::string_view compares as unsigned bytes: by character code.
-    int order = DictionaryItem(line).compare(word);
-    if (order < 0) return true;
-    result = order == 0 ? LookupResult::Valid : LookupResult::Refused;
-    return false;
-  });
-  return result;
+  if (word.empty()) {  // the first line's entry, whatever it is, answers
+    if (content.empty()) return LookupResult::NotFound;
+    size_t next = 0;
+    return Answer(ItemAt(content, 0, next).empty() ? 0 : 1);
+  }
+  // Every entry on a line that begins before `low` sorts before the word;
+  // the answer is on a line that begins before `high`, or else `beyond`.
+  size_t low = 0, high = content.size();
+  LookupResult beyond = LookupResult::NotFound;
+  while (high - low > kScanBytes) {
+    const size_t middle = low + (high - low) / 2;
+    size_t at = LineStartFrom(content, middle), next = at;
+    std::string_view item;
+    for (; at < high; at = next) {
+      item = ItemAt(content, at, next);
+      if (!item.empty()) break;
+    }
+    if (at >= high) {  // only blank lines from the middle on
+      high = middle;
+      continue;
+    }
+    const int order = item.compare(word);  // by character code
+    if (order < 0) {
+      low = next;
+    } else {
+      high = at;
+      beyond = Answer(order);
+    }
+  }
+  for (size_t at = low, next = low; at < high; at = next) {
+    const std::string_view item = ItemAt(content, at, next);
+    if (item.empty()) continue;
+    const int order = item.compare(word);
+    if (order >= 0) return Answer(order);
+  }
+  return beyond;
 }
 
 std::string DictionaryPrefix(std::string_view dictionaryDir) {
@@ -68,7 +132,7 @@ Dictionary::Answer Dictionary::Lookup(std::string_view word) {
   if (!file.loaded) {
     file.loaded = true;
     file.name = prefix_ + word[0] + "1.dic";
-    file.content = readWholeFile(file.name, &file.error);
+    file.content = MappedFile::open(file.name, &file.error);
   }
   answer.fileName = file.name;
   if (!file.content) {
@@ -76,7 +140,7 @@ Dictionary::Answer Dictionary::Lookup(std::string_view word) {
     answer.error = file.error;
     return answer;
   }
-  answer.result = LookupInList(*file.content, word);
+  answer.result = LookupInList(file.content->content(), word);
   return answer;
 }
 

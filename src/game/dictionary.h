@@ -1,14 +1,17 @@
 #pragma once
 // The dictionary: one plain-text file per initial letter ("A1.dic" ..
 // "Z1.dic") in the configured dictionary directory, one upper-case word per
-// line, sorted by character code.  A lookup reads the letter's list from its
-// start and stops at the first entry that sorts after the word.
+// line, sorted by character code.  A lookup answers as reading the letter's
+// list from its start and stopping at the first entry that does not sort
+// before the word, but finds that entry by halving, in the file as mapped.
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/mapped_file.h"
 
 namespace vorda {
 
@@ -23,7 +26,12 @@ enum class LookupResult {
 std::string_view DictionaryItem(std::string_view line);
 
 // Looks a word up in a list's content.  Lines end in LF, CR LF or CR.
-// Comparison is by character code, so lower-case entries never match.
+// Comparison is by character code, so lower-case entries never match.  The
+// answer is that of reading the list from its start: Valid at an equal
+// entry, Refused at a later one, NotFound at the end.  It takes a number of
+// steps that grows with the logarithm of the list's size, and holds for a
+// list sorted as the format asks (a short list is read line by line, so
+// holds whatever its order).
 LookupResult LookupInList(std::string_view content, std::string_view word);
 
 // The text that the letter files' names start with: the configured
@@ -52,7 +60,7 @@ class Dictionary {
  private:
   struct LetterFile {
     bool loaded = false;
-    std::optional<std::string> content;
+    std::optional<MappedFile> content;
     std::string name;
     std::string error;
   };

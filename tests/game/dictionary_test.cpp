@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "platform/files.h"
@@ -115,6 +119,109 @@ TEST(BundledDictionary, IsSortedUpperCaseAndHoldsOnlyItsLettersWords) {
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(LookupInList(*content, word), LookupResult::Valid) << word;
   }
+}
+
+// ---- The halving lookup against reading the list from its start ----------
+
+// The lookup as the game first did it: the list read line by line from its
+// start, stopping at the first entry that does not sort before the word.
+LookupResult ReadFromStart(std::string_view content, std::string_view word) {
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t end = content.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = content.size();
+    const int order = DictionaryItem(content.substr(pos, end - pos)).compare(word);
+    if (order >= 0) return order == 0 ? LookupResult::Valid : LookupResult::Refused;
+    pos = end;
+    if (pos < content.size() && content[pos] == '\r') ++pos;
+    if (pos < content.size() && content[pos] == '\n') ++pos;
+  }
+  return LookupResult::NotFound;
+}
+
+// Random sorted lists of words that all start with `initial`, written with
+// every liberty of the format: mixed line ends, blanks around entries, text
+// after a comma, blank lines, lower-case and accented entries at the end,
+// sometimes no end to the last line.
+class ListMaker {
+ public:
+  explicit ListMaker(uint32_t seed) : random_(seed) {}
+
+  std::string word(char initial, int maxLength = 5) {
+    std::string w(1, initial);
+    const int length = pick(0, maxLength - 1);
+    for (int i = 0; i < length; ++i) w += char('A' + pick(0, 4));
+    return w;
+  }
+
+  std::string list(char initial, int words) {
+    std::vector<std::string> entries;
+    for (int i = 0; i < words; ++i) entries.push_back(word(initial));
+    if (pick(0, 3) == 0) entries.push_back(std::string(1, char(initial | 0x20)) + "ower");
+    if (pick(0, 3) == 0) entries.push_back("\xC9TUDE");
+    std::sort(entries.begin(), entries.end());
+    static const char* const ends[] = {"\n", "\r\n", "\r"};
+    std::string content;
+    for (const std::string& entry : entries) {
+      if (pick(0, 20) == 0) content += std::string(size_t(pick(0, 2)), ' ') + ends[pick(0, 2)];
+      content += std::string(size_t(pick(0, 8) == 0 ? pick(1, 3) : 0), pick(0, 1) ? ' ' : '\t');
+      content += entry;
+      if (pick(0, 10) == 0) content += "  ";
+      if (pick(0, 15) == 0) content += ", a note";
+      content += ends[pick(0, 2)];
+    }
+    if (!content.empty() && pick(0, 3) == 0) content.pop_back();
+    return content;
+  }
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(LookupInList, AnswersAsReadingFromTheStartOnRandomLists) {
+  ListMaker maker(12345);
+  for (int round = 0; round < 60; ++round) {
+    const int size = round < 10 ? maker.pick(0, 30) : maker.pick(200, 3000);
+    const std::string content = maker.list('C', size);
+    std::vector<std::string> words;
+    for (int i = 0; i < 300; ++i) words.push_back(maker.word('C', 6));
+    words.insert(words.end(), {"C", "CEEEEEE", "D", "B", "CAAA", "c", "\xC9TUDE", "\xFF"});
+    for (const std::string& word : words)
+      ASSERT_EQ(LookupInList(content, word), ReadFromStart(content, word))
+          << "round " << round << ", word " << word << ", list of " << size;
+  }
+}
+
+TEST(ValidateCandidates, ScoresRandomGridsAsReadingEachListFromTheStart) {
+  ListMaker maker(777);
+  DictionaryDir dir;
+  std::map<char, std::string> lists;
+  for (char letter = 'A'; letter <= 'E'; ++letter) {
+    lists[letter] = maker.list(letter, letter == 'E' ? 0 : maker.pick(50, 2500));
+    dir.write(std::string(1, letter) + "1.dic", lists[letter]);
+  }
+  int valid = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    GridCells grid{};
+    for (int cell = 1; cell <= 25; ++cell) grid[size_t(cell)] = std::string(1, char('A' + maker.pick(0, 4)));
+    CandidateWords halvingWords = BuildCandidates(grid), readingWords = halvingWords;
+    CandidatePointList halvingPoints{}, readingPoints{};
+    Dictionary dictionary(dir.configured());
+    ValidateCandidates(halvingWords, halvingPoints,
+                       [&](const std::string& w) { return dictionary.Lookup(w).result; });
+    ValidateCandidates(readingWords, readingPoints,
+                       [&](const std::string& w) { return ReadFromStart(lists[w[0]], w); });
+    ASSERT_EQ(halvingPoints, readingPoints) << "round " << round;
+    ASSERT_EQ(halvingWords, readingWords) << "round " << round;
+    for (int16_t points : halvingPoints) {
+      valid += points > 0;
+      refused += points < 0;
+    }
+  }
+  EXPECT_GT(valid, 100);  // the grids meet every answer
+  EXPECT_GT(refused, 100);
 }
 
 }  // namespace
