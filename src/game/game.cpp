@@ -64,6 +64,7 @@ void Game::ClearGame() {
   state_.HeldLetter.clear();
   for (std::string& word : state_.Candidates) word.clear();
   state_.CandidatePoints.fill(0);
+  answers_.fill(std::nullopt);
 }
 
 TurnEnd Game::Run(Step step) {
@@ -318,7 +319,9 @@ Game::Step Game::DoValidateCandidates() {
   Dictionary dictionary(settings_.dictionaryDir);
   CandidateWords& words = state_.Candidates;
   ValidationEvents events;
+  int candidate = 0;
   events.checking = [&](int n) {
+    candidate = n;
     term_.PrintCoded("  Checking : " + words[n] + "     ", 21, 40, kCheckingColour, 0);
   };
   events.valid = [&](int n, int16_t value) {
@@ -329,12 +332,15 @@ Game::Step Game::DoValidateCandidates() {
     term_.PrintCoded(word + " - " + SignedText(value), wordListRow_, 60, 15, 0);
   };
   auto lookup = [&](const std::string& word) {
+    std::optional<KnownAnswer>& known = answers_[size_t(candidate)];
+    if (known && known->word == word) return known->result;
     Dictionary::Answer answer = dictionary.Lookup(word);
     if (answer.fileMissing && notedFiles_.insert(answer.fileName).second) {
       term_.SysopNote("Dictionary file cannot be read: " +
                       (answer.error.empty() ? answer.fileName : answer.error) + "; words starting with " +
                       word.substr(0, 1) + " count as not valid");
     }
+    known = KnownAnswer{word, answer.result};
     return answer.result;
   };
   ValidateCandidates(words, state_.CandidatePoints, lookup, events);

@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "game/board.h"
+#include "game/scoring.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -131,6 +133,14 @@ class Game {
   Board board_;
   int wordListRow_ = 4;               // the row of the last word listed
   std::set<std::string> notedFiles_;  // dictionary files the sysop has been told about
+  // The answers the word lists gave for the grid's candidates, kept until
+  // the grid is cleared: a grid checked again (after a lost call that
+  // followed a finished game) is answered from them, without the lists.
+  struct KnownAnswer {
+    std::string word;
+    LookupResult result = LookupResult::NotFound;
+  };
+  std::array<std::optional<KnownAnswer>, kCandidates + 1> answers_{};
 };
 
 }  // namespace vorda

@@ -363,6 +363,26 @@ TEST(EndGame, ChecksFullGridsOnlyAndScoresOnlyWhileTheLineIsUp) {
   }
 }
 
+TEST(EndGame, AGridCheckedAgainAfterALostCallIsNotLookedUpAgain) {
+  Rig rig({kSquareDeal});
+  GameState& s = rig.state();
+  s.WordGrid = GridOfRows({"HEART", "EMBER", "ABUSE", "RESIN", "TREND"});
+  s.GameNumber = 1;
+  EXPECT_EQ(rig.game.EndGame(), TurnEnd::UpdateScores);
+  const CandidatePointList scored = s.CandidatePoints;
+  // The word lists are gone: a lookup now would find no file.
+  for (char letter = 'A'; letter <= 'Z'; ++letter) rig.dictionary.remove(std::string(1, letter) + "1.dic");
+  s.CarrierLost = 20;
+  EXPECT_EQ(rig.game.EndGame(), TurnEnd::CloseWithoutUpdate);
+  EXPECT_TRUE(rig.harness.fake.console.notes.empty());
+  EXPECT_EQ(s.CandidatePoints, scored);
+  EXPECT_EQ(From(rig.Row(5), 60), "HMUID   -  100");
+  // Another grid is looked up: the missing files are noted.
+  s.WordGrid = GridOfRows({"TREND", "RESIN", "ABUSE", "EMBER", "HEART"});
+  rig.game.EndGame();
+  EXPECT_FALSE(rig.harness.fake.console.notes.empty());
+}
+
 TEST(EndGame, AMissingLetterFileGivesOneNoteAndTheGameGoesOn) {
   Rig rig({kSquareDeal}, 1, {}, "NO", kSquareWords, "T");
   rig.state().WordGrid = GridOfRows({"HEART", "EMBER", "ABUSE", "RESIN", "TREND"});
