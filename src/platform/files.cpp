@@ -202,16 +202,20 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
     if (error) *error = describe(name, errno);
     return std::nullopt;
   }
-  struct stat st;
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     if (error) *error = describe(name, EISDIR);
     return std::nullopt;
   }
+  // Read straight into the text (sized by the file, grown if it grows): a
+  // buffer on the stack would cost the door that much private memory.
   std::string content;
-  char buf[65536];
+  size_t used = 0;
+  content.resize(st.st_size > 0 ? size_t(st.st_size) + 1 : 4096);
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == content.size()) content.resize(content.size() * 2);
+    ssize_t n = ::read(fd, content.data() + used, content.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -220,9 +224,10 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
       return std::nullopt;
     }
     if (n == 0) break;
-    content.append(buf, size_t(n));
+    used += size_t(n);
   }
   ::close(fd);
+  content.resize(used);
   return content;
 }
 
