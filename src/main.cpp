@@ -5,10 +5,13 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/calendar.h"
+#include "platform/real_console.h"
 #include "session/check.h"
 #include "session/command_line.h"
 #include "session/door.h"
@@ -25,13 +28,26 @@ vorda::LocalDateTime localNow() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+// Where a message goes when it is not known yet whether a caller is on
+// standard I/O: a command line without a drop file (or with --local) is the
+// sysop's at a shell; any other may be a BBS's, with the caller on standard
+// output and standard error.
+bool localRun = false;
+
+void reportToSysop(const std::string& text) {
+  vorda::StartupReport(vorda::StandardErrorIsTheSysops(localRun, {})).report(text);
+}
+
 int run(int argc, char** argv) {
-  // Before the terminal kit starts, the sysop's console is standard error
-  // alone: under standard-I/O BBS software, standard output and the
-  // controlling terminal are the caller's line.
-  const vorda::ParsedCommandLine parsed = vorda::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // Before the terminal kit starts, messages for the sysop go to the log
+  // file, and to standard error only when it is not the caller's line:
+  // under standard-I/O BBS software, standard output, standard error and
+  // the controlling terminal are the caller's.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const vorda::ParsedCommandLine parsed = vorda::ParseCommandLine(args);
+  localRun = vorda::NamesNoDropFile(args);
   if (!parsed.ok()) {
-    std::cerr << "vorda: " << parsed.error << '\n' << vorda::UsageHint();
+    reportToSysop("vorda: " + parsed.error + '\n' + vorda::UsageHint());
     return 0;
   }
   const vorda::CommandLineOptions& options = parsed.options;
@@ -48,12 +64,23 @@ int run(int argc, char** argv) {
     return vorda::RunStandingsCommand(options.standingsFormat, vorda::ComputeCallDates(localNow()), std::cout,
                                       std::cerr);
 
-  std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), std::cerr);
-  if (!start) return 0;
   if (options.check) {
-    vorda::RunCheck(*start, std::cout, std::cerr);
+    // The sysop's own command at a shell: the report on standard output,
+    // any trouble on standard error, no file written.
+    std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), std::cerr);
+    if (start) vorda::RunCheck(*start, std::cout, std::cerr);
     return 0;
   }
+  std::ostringstream startupMessages;
+  std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages);
+  if (start) localRun = !vorda::CallerIsRemote(*start);
+  if (!startupMessages.str().empty()) {
+    if (start)
+      vorda::StartupReportFor(*start).report(startupMessages.str());
+    else
+      reportToSysop(startupMessages.str());
+  }
+  if (!start) return 0;
   try {
     return vorda::RunDoor(*start);
   } catch (const vorda::ProgramExit& exit) {
@@ -69,10 +96,10 @@ int main(int argc, char** argv) {
   } catch (const vorda::ProgramExit& exit) {
     return exit.code;
   } catch (const std::exception& e) {
-    std::cerr << "vorda: " << e.what() << '\n';
+    reportToSysop(std::string("vorda: ") + e.what() + '\n');
     return 0;
   } catch (...) {
-    std::cerr << "vorda: ended by an unexpected error\n";
+    reportToSysop("vorda: ended by an unexpected error\n");
     return 0;
   }
 }

@@ -91,6 +91,23 @@ std::optional<std::string> matchComponent(const std::string& dir, const std::str
   return best;
 }
 
+// The entry of `dir` that `want` names when a name from outside must denote
+// one file: the exact name, else the only name that differs from it in case
+// alone; nothing when there are several of those.
+std::optional<std::string> matchComponentStrictly(const std::string& dir, const std::string& want) {
+  struct stat st;
+  if (lstat(joinPath(dir, want).c_str(), &st) == 0) return want;
+  auto names = listDirectory(dir);
+  if (!names) return std::nullopt;
+  std::optional<std::string> found;
+  for (const auto& n : *names) {
+    if (!equalsNoCase(n, want)) continue;
+    if (found) return std::nullopt;
+    found = n;
+  }
+  return found;
+}
+
 std::string resolveParts(const DosName& dn, size_t count) {
   std::string path = dn.absolute ? "/" : "";
   bool resolving = true;
@@ -163,14 +180,29 @@ std::string resolvePath(std::string_view name) {
   return path;
 }
 
-std::optional<std::string> findSingleFile(std::string_view pattern) {
+namespace {
+
+using ComponentMatch = std::optional<std::string> (*)(const std::string&, const std::string&);
+
+// The one file `pattern` finds, each component looked up by `match`.
+std::optional<std::string> findOneFile(std::string_view pattern, ComponentMatch match) {
   DosName dn = splitDosName(pattern);
   if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
   const std::string& last = dn.parts.back();
-  std::string dir = resolveParts(dn, dn.parts.size() - 1);
+  std::string dir = dn.absolute ? "/" : "";
+  for (size_t i = 0; i + 1 < dn.parts.size(); ++i) {
+    const std::string& part = dn.parts[i];
+    if (part == "." || part == "..") {
+      dir = joinPath(dir, part);
+      continue;
+    }
+    auto m = match(dir, part);
+    if (!m) return std::nullopt;  // nothing below a missing component can match
+    dir = joinPath(dir, *m);
+  }
 
   if (last.find_first_of("*?") == std::string::npos) {
-    if (auto m = matchComponent(dir, last)) {
+    if (auto m = match(dir, last)) {
       std::string path = joinPath(dir, *m);
       if (!isDirectory(path) && access(path.c_str(), F_OK) == 0) return path;
     }
@@ -192,6 +224,12 @@ std::optional<std::string> findSingleFile(std::string_view pattern) {
   }
   return found;
 }
+
+}  // namespace
+
+std::optional<std::string> findSingleFile(std::string_view pattern) { return findOneFile(pattern, matchComponent); }
+
+std::optional<std::string> findNamedFile(std::string_view name) { return findOneFile(name, matchComponentStrictly); }
 
 bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value(); }
 
@@ -229,6 +267,43 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
   ::close(fd);
   content.resize(used);
   return content;
+}
+
+bool readFileInChunks(std::string_view name, const std::function<bool(std::string_view)>& sink,
+                      std::string* error) {
+  std::string path = resolvePath(name);
+  // Not held by a FIFO or a terminal put in the file's place.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (error) *error = describe(name, errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (error) *error = describe(name, err);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = S_ISDIR(st.st_mode) ? describe(name, EISDIR) : std::string(name) + ": not a plain file";
+    return false;
+  }
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      if (error) *error = describe(name, err);
+      return false;
+    }
+    if (n == 0 || !sink(std::string_view(buf, size_t(n)))) break;
+  }
+  ::close(fd);
+  return true;
 }
 
 bool replaceFile(std::string_view name, std::string_view content, std::string* error) {

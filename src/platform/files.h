@@ -6,6 +6,7 @@
 // component is matched without regard to case, an exact match preferred,
 // so "VORDA.DAT", "vorda.DAT" and "Vorda.dat" name the same file.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,22 @@ bool FEXIST(std::string_view pattern);
 // match.
 std::optional<std::string> findSingleFile(std::string_view pattern);
 
+// The one file a name given by someone else (the BBS's drop-file path)
+// denotes: each component exactly as written when that entry exists,
+// otherwise the one entry that differs from it only in case.  Two or more
+// such entries and no exact one denote nothing: the door never guesses
+// which of them was meant.  The last component may hold the DOS wildcards,
+// as for FEXIST.
+std::optional<std::string> findNamedFile(std::string_view name);
+
 // The whole content of a file, or nothing (with the reason in *error).
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
+
+// Hands a file's content to `sink` piece by piece, from the start, until the
+// file ends or `sink` returns false; the file is never held whole.  False
+// (with the reason in *error) when it cannot be opened or read.
+bool readFileInChunks(std::string_view name, const std::function<bool(std::string_view)>& sink,
+                      std::string* error = nullptr);
 
 // Replaces the file as a whole: writes a temporary file in the same
 // directory, flushes it to disk, renames it over the old one and flushes the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -25,13 +26,47 @@ class RealConsole : public Console {
   virtual uint64_t readSerial() const { return 0; }
 };
 
-// Appends one line, with the date and time, to the log file (UTF-8).
+// Appends one line, with the date and time, to the log file (UTF-8; a
+// control byte shows as the PC's picture for it, so no message can break
+// the line or reach a terminal that shows the log).  When the log file
+// cannot be written (no permission, a full disk, a link or anything else
+// but a plain file in its place) the message goes to the system log
+// instead, so the sysop always has it somewhere.  The log file is opened
+// without following a symbolic link and is made rw-r--r-- at most.
 void appendToLog(const std::string& path, std::string_view message);
+
+// Only the log file's half of appendToLog: true when the line was written.
+bool writeLogFile(const std::string& path, std::string_view message);
+
+// The message to the system log (facility user, priority warning, tagged
+// "vorda" with the process id).
+void writeSystemLog(std::string_view message);
 
 // True when standard error is open and is none of the caller's
 // descriptors (under standard-I/O BBS software it may well be the caller's
-// terminal or socket, where a note must never go).
-bool standardErrorIsFreeOf(const std::vector<int>& callerFds);
+// terminal or socket, where a note must never go); with
+// `controllingTerminalIsCallers` also not the door's controlling terminal,
+// which standard-I/O BBS software makes the caller's pseudo-terminal.
+bool standardErrorIsFreeOf(const std::vector<int>& callerFds, bool controllingTerminalIsCallers = false);
+
+// Where the door's messages for the sysop go before the terminal kit runs
+// (a configuration that cannot be read, a drop file of no kind, a bad
+// option, a line that cannot be used): each line of a report to the log
+// file (or the system log), and the report as it stands to standard error
+// when standard error is not the caller's.
+class StartupReport {
+ public:
+  explicit StartupReport(bool toStandardError, std::string logPath = "vorda.log")
+      : toStderr_(toStandardError), logPath_(std::move(logPath)) {}
+  // `text` may hold several lines; empty ones (which set a message off on
+  // a screen) are not logged.
+  void report(std::string_view text) const;
+  bool toStandardError() const { return toStderr_; }
+
+ private:
+  bool toStderr_;
+  std::string logPath_;
+};
 
 // No terminal: no keys, nothing drawn.  Notes go to the log file, and to
 // standard error when that is not the caller's.

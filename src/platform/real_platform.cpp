@@ -123,7 +123,7 @@ std::unique_ptr<RealPlatform> RealPlatform::open(const TransportChoice& choice, 
     p->console_ = TerminalConsole::open(tty, why);
     if (!p->console_) p->consoleProblem_ = why + "; the sysop's console stays headless";
   }
-  if (!p->console_) p->console_ = std::make_unique<HeadlessConsole>(standardErrorIsFreeOf(callerFds));
+  if (!p->console_) p->console_ = std::make_unique<HeadlessConsole>(standardErrorIsFreeOf(callerFds, stdio));
   if (!p->consoleProblem_.empty()) p->console_->note(p->consoleProblem_);
 
   Line& line = p->line_ ? static_cast<Line&>(*p->line_) : static_cast<Line&>(p->noLine_);

@@ -1,20 +1,34 @@
 #include "session/check.h"
 
+#include <cstdint>
 #include <ostream>
+#include <string_view>
 
 #include "game/dictionary.h"
 #include "records/records.h"
 #include "records/score_file.h"
 #include "session/config.h"
+#include "session/door.h"
 
 namespace vorda {
 
 namespace {
 
-void field(std::string& out, const char* name, const std::string& value) {
+// A text from outside as the report shows it: the drop file's values come
+// from the BBS and the caller (a name may hold anything), and the report
+// goes to the sysop's terminal, where a control character would start a
+// terminal sequence; each shows as "?", as on the standings page.
+std::string shown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+void field(std::string& out, const char* name, std::string_view value) {
   out += name;
   out += ": ";
-  out += value;
+  out += shown(value);
   out += '\n';
 }
 
@@ -30,7 +44,7 @@ std::string DescribeTransport(const DropTransport& t) {
   return "none";
 }
 
-std::string DescribeSession(const DoorSession& s) {
+std::string DescribeSession(const DoorSession& s, bool remote) {
   std::string out;
   field(out, "dropFilePath", s.dropFilePath);
   field(out, "dropFileKind", std::to_string(int(s.dropFileKind)));
@@ -44,7 +58,7 @@ std::string DescribeSession(const DoorSession& s) {
     field(out, "door32CommType", std::to_string(s.door32CommType));
     field(out, "door32Handle", std::to_string(s.door32Handle));
   }
-  field(out, "remote", s.remote() ? "yes" : "no");
+  field(out, "remote", remote ? "yes" : "no");
   return out;
 }
 
@@ -73,8 +87,10 @@ std::string DescribePlayer(const DoorSession& s) {
 }
 
 void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err) {
-  out << DescribeSession(startup.session);
-  out << "configPath: " << startup.configPath << '\n';
+  out << DescribeSession(startup.session, CallerIsRemote(startup));
+  std::string config;
+  field(config, "configPath", startup.configPath);
+  out << config;
   CheckConfigSection(startup.configPath, out, err);
   if (auto config = readConfig(startup.configPath)) {
     for (const std::string& line : DictionaryReport(config->dictionaryDir)) out << line << '\n';

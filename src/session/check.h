@@ -1,8 +1,8 @@
 #pragma once
 // vorda --check: what the door reads from its files, one "name: value" a
-// line with the value exactly as stored, so a sysop can see how the door
-// understands the drop file and the configuration.  Starts no call, opens
-// no line and writes no file.
+// line with the value as stored (a control character shown as "?"), so a
+// sysop can see how the door understands the drop file and the
+// configuration.  Starts no call, opens no line and writes no file.
 //
 // Each part of the report is a section: a function of the layer that owns
 // the values, called from RunCheck in one line.  A section writes its
@@ -19,8 +19,9 @@ namespace vorda {
 // Writes the whole report.
 void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err);
 
-// The session's section: the drop file and what the door took from it.
-std::string DescribeSession(const DoorSession& session);
+// The session's section: the drop file and what the door took from it
+// (control characters shown as "?"), and whether a caller is on a line.
+std::string DescribeSession(const DoorSession& session, bool remote);
 
 // The name the caller plays under (their row in the score file) and the
 // drop-file line it comes from: "plays as: NAME (DOOR32.SYS line 7, the alias)".

@@ -84,7 +84,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       bool* target;  // nullptr: --stdio, a transport
     };
     const Flag flags[] = {{"--check", &o.check},   {"--help", &o.help}, {"--version", &o.version},
-                          {"--telnet", &o.telnet}, {"--utf8", &o.utf8}, {"--stdio", nullptr}};
+                          {"--telnet", &o.telnet}, {"--utf8", &o.utf8}, {"--local", &o.local},
+                          {"--stdio", nullptr}};
     const Flag* flag = nullptr;
     for (const Flag& f : flags)
       if (name == f.name) flag = &f;
@@ -148,7 +149,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!positional.empty()) {
     std::string drop = positional[0];
     size_t first = drop.find_first_not_of(' ');
-    o.dropFilePath = upperAscii(first == std::string::npos ? "" : drop.substr(first));
+    o.dropFileName = first == std::string::npos ? "" : drop.substr(first);
+    o.dropFilePath = upperAscii(o.dropFileName);
     if (positional.size() > 1) {
       std::string config;
       for (size_t k = 1; k < positional.size(); ++k) {
@@ -159,6 +161,25 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   return parsed;
+}
+
+bool NamesNoDropFile(const std::vector<std::string>& args) {
+  bool dropFile = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      dropFile = dropFile || i + 1 < args.size();
+      break;
+    }
+    if (arg == "--local") return true;
+    if (arg.size() < 2 || arg[0] != '-') {
+      dropFile = true;
+      continue;
+    }
+    // An option that takes its value as the next argument.
+    if (arg == "--socket" || arg == "--connect" || arg == "--unix" || arg == "--device" || arg == "--console") ++i;
+  }
+  return !dropFile;
 }
 
 std::string UsageText() {
@@ -180,6 +201,9 @@ std::string UsageText() {
          "  --telnet             speak the telnet protocol on the caller's stream\n"
          "  --utf8               the caller's terminal is UTF-8, not code page 437\n"
          "  --console=TTY        show the sysop's console on this terminal\n"
+         "  --local              the sysop plays at this terminal: without it a drop\n"
+         "                       file whose port is 0 and that names no line means\n"
+         "                       the caller is on standard input and output\n"
          "\n"
          "Other options:\n"
          "  --check              show what the door reads from its files, then exit\n"
@@ -191,7 +215,10 @@ std::string UsageText() {
          "\n"
          "To try a BBS's command line by hand, run it in the game's directory with\n"
          "--check in front: it shows what the door reads from the drop file and its\n"
-         "files, and the name the caller plays under.\n";
+         "files, and the name the caller plays under.\n"
+         "\n"
+         "Messages for the sysop go to vorda.log in the working directory (to the\n"
+         "system log when vorda.log cannot be written), never to the caller.\n";
 }
 
 std::string VersionText() { return "vorda " VORDA_VERSION "\n"; }

@@ -2,7 +2,7 @@
 // The door's command line: vorda [options] [DROPFILE [CONFIG]].
 //
 // The first argument that is not an option is the drop-file path, taken
-// whole and upper-cased; the arguments after it, joined by single blanks,
+// whole (kept as given to find the file, upper-cased for its kind); the arguments after it, joined by single blanks,
 // are the configuration path ("VORDA.CFG" without them).  Options are GNU
 // long options; "--" ends them.  No arguments at all: local mode.
 
@@ -42,6 +42,8 @@ struct CommandLineOptions {
   std::string consoleTty;    // --console: a terminal for the sysop in a remote session
 
   std::string dropFilePath;               // upper-cased; empty: local mode
+  std::string dropFileName;               // the same as given (leading blanks dropped)
+  bool local = false;        // --local: a drop file of port 0 naming no transport is the sysop at this terminal
   std::string configPath = "VORDA.CFG";
 };
 
@@ -53,6 +55,11 @@ struct ParsedCommandLine {
 
 // The arguments after the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// True when the arguments name no drop file or say --local: the door is
+// then the sysop's at his own terminal.  Looks at the arguments alone, so
+// it answers for a command line that does not parse too.
+bool NamesNoDropFile(const std::vector<std::string>& args);
 
 // What --help and --version print (each ends with a line end), and the
 // hint after a command-line error.

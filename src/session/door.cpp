@@ -1,5 +1,7 @@
 #include "session/door.h"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -77,7 +79,29 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
 }  // namespace
 
 bool CallerIsRemote(const StartupResult& start) {
-  return start.session.remote() || start.options.transport != TransportOption::None;
+  // A drop file whose port is "0" and that names no transport is the sysop
+  // at this terminal only when the command line says so (--local): BBS
+  // software on Linux writes such files for its telnet callers and may run
+  // the door on the caller's own terminal, where the sysop's keys (the
+  // shell among them) must never be within the caller's reach.
+  const bool fromDropFile = start.session.dropFileKind != DropFileKind::Local;
+  return start.session.remote() || start.options.transport != TransportOption::None ||
+         (fromDropFile && !start.options.local);
+}
+
+bool StandardErrorIsTheSysops(bool local, const std::vector<int>& socketFds) {
+  if (local) return standardErrorIsFreeOf({});
+  std::vector<int> callers{STDIN_FILENO, STDOUT_FILENO};
+  callers.insert(callers.end(), socketFds.begin(), socketFds.end());
+  return standardErrorIsFreeOf(callers, true);
+}
+
+StartupReport StartupReportFor(const StartupResult& start) {
+  const bool local = !CallerIsRemote(start);
+  std::vector<int> sockets;
+  if (start.options.transport == TransportOption::Socket) sockets.push_back(start.options.socketFd);
+  if (start.session.transport.handle >= 0) sockets.push_back(start.session.transport.handle);
+  return StartupReport(StandardErrorIsTheSysops(local, sockets));
 }
 
 TransportChoice ChooseTransport(const StartupResult& start) {
@@ -148,16 +172,17 @@ int RunCall(Platform& platform, const StartupResult& start, std::ostream& sysop)
 
 int RunDoor(const StartupResult& start) {
   // Both reports come before the real platform takes the sysop's terminal,
-  // so that they stay readable on standard error.
+  // so that they stay readable on standard error when it is the sysop's.
+  const StartupReport report = StartupReportFor(start);
   std::string error;
   const std::optional<DoorConfig> config = readConfig(start.configPath, &error);
   if (!config) {
-    std::cerr << error << '\n';
+    report.report(error + '\n');
     return 0;
   }
   std::unique_ptr<RealPlatform> real = RealPlatform::open(ChooseTransport(start), error);
   if (!real) {
-    std::cerr << "VORDA: the caller's line cannot be used: " << error << '\n';
+    report.report("VORDA: the caller's line cannot be used: " + error + '\n');
     return 0;
   }
   try {

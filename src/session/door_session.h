@@ -40,7 +40,8 @@ struct DoorSession {
   std::string commPort = "0";  // "0": no serial port
   std::string graphics = "1";  // "1" ANSI, "0" or "" plain text, "2" and up AVATAR
   std::string minutesLeft = "20";
-  std::string dropFilePath;    // as on the command line, upper-cased
+  std::string dropFilePath;    // as on the command line, upper-cased (for the kind and the messages)
+  std::string dropFileName;    // as on the command line, the name the file is looked up by
   DropFileKind dropFileKind = DropFileKind::Local;
 
   DropTransport transport;     // what the drop file names, if anything

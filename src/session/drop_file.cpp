@@ -1,7 +1,9 @@
 #include "session/drop_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -193,37 +195,98 @@ const char* DropFileKindName(DropFileKind kind) {
   return "unrecognised";
 }
 
-bool parseDropFile(DoorSession& session, std::string_view content, std::string* error) {
-  const DropFileKind kind = session.dropFileKind;
-  const std::string tooShort =
-      "ERROR: drop file " + session.dropFilePath + " (" + DropFileKindName(kind) + ") ends too early: it has ";
-  DoorSession s = session;
+namespace {
 
-  if (kind == DropFileKind::PcBoard) {
-    constexpr size_t kBlock = 127;
-    if (content.size() < kBlock) {
-      if (error)
-        *error = tooShort + std::to_string(content.size()) + " bytes, the door reads " + std::to_string(kBlock) + ".";
-      return false;
+// The first lines of a drop file, gathered as its bytes come: no more lines
+// than the kind reads, each cut to kMaxDropFileLine bytes (the rest of a
+// longer line is read past), and the whole file looked at only up to
+// kMaxDropFileBytes.  A Ctrl-Z ends a text file as DOS wrote it.
+class LineGatherer {
+ public:
+  explicit LineGatherer(size_t wanted) : wanted_(wanted) {}
+
+  // Takes the next bytes; false once nothing more is wanted.
+  bool feed(std::string_view bytes) {
+    for (char c : bytes) {
+      if (done()) return false;
+      if (++seen_ > kMaxDropFileBytes) {
+        tooBig_ = true;
+        return false;
+      }
+      if (afterCr_ && c == '\n') {  // the LF of a CR LF
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == '\r';
+      if (c == '\x1A') {
+        ended_ = true;
+        return false;
+      }
+      if (c == '\r' || c == '\n') {
+        endLine();
+      } else if (line_.size() < kMaxDropFileLine) {
+        line_ += c;
+        open_ = true;
+      } else if (!cutNow_) {
+        cutNow_ = true;
+        cut_.push_back(lines_.size() + 1);
+      }
     }
-    readPcBoard(s, content.substr(0, kBlock));
-    session = s;
-    return true;
+    return !done();
   }
 
-  const int need = linesRead(kind);
-  if (need == 0) {
-    if (error) *error = "ERROR: " + session.dropFilePath + " is of no drop-file kind the door reads.";
-    return false;
+  // The lines once the bytes have ended (a last line without an end counts).
+  std::vector<std::string> finish() {
+    if (open_ || cutNow_) endLine();
+    return std::move(lines_);
   }
-  if (size_t eof = content.find('\x1A'); eof != std::string_view::npos) content = content.substr(0, eof);
-  const Lines lines = splitLines(content);
+
+  // What the sysop is told about a file that was not taken whole.
+  void notes(const std::string& path, std::vector<std::string>* out) const {
+    if (!out) return;
+    for (size_t n : cut_)
+      out->push_back("drop file " + path + ": line " + std::to_string(n) + " is longer than " +
+                     std::to_string(kMaxDropFileLine) + " bytes; the door takes its first " +
+                     std::to_string(kMaxDropFileLine) + ".");
+    if (tooBig_)
+      out->push_back("drop file " + path + ": the door reads no more than its first " +
+                     std::to_string(kMaxDropFileBytes) + " bytes.");
+  }
+
+ private:
+  bool done() const { return ended_ || lines_.size() >= wanted_; }
+  void endLine() {
+    if (lines_.size() < wanted_) lines_.push_back(std::move(line_));
+    line_.clear();
+    open_ = cutNow_ = false;
+  }
+
+  size_t wanted_;
+  std::vector<std::string> lines_;
+  std::string line_;
+  std::vector<size_t> cut_;  // 1-based numbers of the lines that were cut
+  size_t seen_ = 0;
+  bool open_ = false, cutNow_ = false, afterCr_ = false, ended_ = false, tooBig_ = false;
+};
+
+constexpr size_t kPcBoardBlock = 127;
+
+std::string tooShortStart(const DoorSession& session) {
+  return "ERROR: drop file " + session.dropFilePath + " (" + DropFileKindName(session.dropFileKind) +
+         ") ends too early: it has ";
+}
+
+// Fills a copy of the session from the lines of a text kind.
+bool readLines(DoorSession& session, const Lines& lines, std::string* error) {
+  const DropFileKind kind = session.dropFileKind;
+  const int need = linesRead(kind);
   if (int(lines.size()) < need) {
     if (error)
-      *error = tooShort + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
+      *error = tooShortStart(session) + std::to_string(lines.size()) + (lines.size() == 1 ? " line" : " lines") +
                ", the door reads " + std::to_string(need) + ".";
     return false;
   }
+  DoorSession s = session;
   Reader line{lines};
   switch (kind) {
     case DropFileKind::Dorinfo: readDorinfo(s, line); break;
@@ -240,15 +303,66 @@ bool parseDropFile(DoorSession& session, std::string_view content, std::string* 
   return true;
 }
 
-bool readDropFile(DoorSession& session, std::string* error) {
-  std::string path = findSingleFile(session.dropFilePath).value_or(session.dropFilePath);
+bool readBlock(DoorSession& session, std::string_view block, std::string* error) {
+  if (block.size() < kPcBoardBlock) {
+    if (error)
+      *error = tooShortStart(session) + std::to_string(block.size()) + " bytes, the door reads " +
+               std::to_string(kPcBoardBlock) + ".";
+    return false;
+  }
+  DoorSession s = session;
+  readPcBoard(s, block.substr(0, kPcBoardBlock));
+  session = s;
+  return true;
+}
+
+bool knownKind(const DoorSession& session, std::string* error) {
+  if (session.dropFileKind == DropFileKind::PcBoard || linesRead(session.dropFileKind) > 0) return true;
+  if (error) *error = "ERROR: " + session.dropFilePath + " is of no drop-file kind the door reads.";
+  return false;
+}
+
+}  // namespace
+
+bool parseDropFile(DoorSession& session, std::string_view content, std::string* error,
+                   std::vector<std::string>* notes) {
+  if (!knownKind(session, error)) return false;
+  if (session.dropFileKind == DropFileKind::PcBoard)
+    return readBlock(session, content.substr(0, std::min(content.size(), kPcBoardBlock)), error);
+  LineGatherer gather(size_t(linesRead(session.dropFileKind)));
+  gather.feed(content);
+  Lines lines = gather.finish();
+  gather.notes(session.dropFilePath, notes);
+  return readLines(session, lines, error);
+}
+
+bool readDropFile(DoorSession& session, std::string* error, std::vector<std::string>* notes) {
+  if (!knownKind(session, error)) return false;
+  const std::optional<std::string> path = findNamedFile(session.dropFileName);
+  if (!path) {
+    if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
+    return false;
+  }
+  const bool block = session.dropFileKind == DropFileKind::PcBoard;
+  LineGatherer gather(block ? 0 : size_t(linesRead(session.dropFileKind)));
+  std::string head;  // PCBOARD.SYS: its first bytes
   std::string reason;
-  std::optional<std::string> content = readWholeFile(path, &reason);
-  if (!content) {
+  bool read = readFileInChunks(
+      *path,
+      [&](std::string_view bytes) {
+        if (!block) return gather.feed(bytes);
+        head.append(bytes.substr(0, std::min(bytes.size(), kPcBoardBlock - head.size())));
+        return head.size() < kPcBoardBlock;
+      },
+      &reason);
+  if (!read) {
     if (error) *error = "ERROR: cannot read the drop file " + session.dropFilePath + " (" + reason + ").";
     return false;
   }
-  return parseDropFile(session, *content, error);
+  if (block) return readBlock(session, head, error);
+  Lines lines = gather.finish();
+  gather.notes(session.dropFilePath, notes);
+  return readLines(session, lines, error);
 }
 
 }  // namespace vorda

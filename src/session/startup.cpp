@@ -9,25 +9,41 @@
 
 namespace vorda {
 
-std::optional<DoorSession> SessionFromDropFile(const std::string& dropFilePath, std::string* error) {
-  DoorSession session;  // the local-mode values
-  if (dropFilePath.empty()) return session;
+namespace {
 
-  session.dropFilePath = dropFilePath;
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, std::string* error,
+                                               std::vector<std::string>* notes) {
+  DoorSession session;  // the local-mode values
+  if (dropFileName.empty()) return session;
+
+  // The file is the one the BBS named, in the case it gave; the kind tests
+  // and the messages see the name upper-cased.
+  session.dropFileName = dropFileName;
+  session.dropFilePath = upperAscii(dropFileName);
   session.dropFileKind = DropFileKind::Unrecognised;
-  if (FEXIST(dropFilePath)) session.dropFileKind = detectDropFileKind(dropFilePath);
+  if (findNamedFile(dropFileName)) session.dropFileKind = detectDropFileKind(session.dropFilePath);
   if (session.dropFileKind == DropFileKind::Unrecognised) {
-    if (error) *error = "ERROR: " + dropFilePath + " not found or BBS type not recognized.";
+    if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
     return std::nullopt;
   }
-  if (!readDropFile(session, error)) return std::nullopt;
+  if (!readDropFile(session, error, notes)) return std::nullopt;
   return session;
 }
 
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
                                         std::ostream& console) {
   std::string error;
-  std::optional<DoorSession> session = SessionFromDropFile(options.dropFilePath, &error);
+  std::vector<std::string> notes;
+  std::optional<DoorSession> session = SessionFromDropFile(options.dropFileName, &error, &notes);
+  for (const std::string& note : notes) console << note << '\n';
   if (!session) {
     // The local screen is not ours yet; an empty line sets the message off
     // from whatever the BBS printed before.

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/calendar.h"
 #include "records/dates.h"
@@ -29,14 +30,18 @@ struct StartupResult {
 
 // Runs the start-up steps.  Nothing when the drop file is missing, of no
 // kind the door knows, unreadable or too short: the reason has then gone to
-// `console`, and the program ends with exit code 0.
+// `console`, and the program ends with exit code 0.  What the sysop should
+// know of a drop file that was used all the same (a line cut to its bound)
+// goes to `console` too, a line each.
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
                                         std::ostream& console);
 
-// The session from the command line's drop-file path alone: local mode for
-// an empty path, else the kind and the fields the drop file gives.  Nothing
-// when the path names no single file of a known kind or the file cannot be
-// used; *error then holds the message for the sysop.
-std::optional<DoorSession> SessionFromDropFile(const std::string& dropFilePath, std::string* error);
+// The session from the command line's drop-file name alone (as the BBS
+// gave it): local mode for an empty name, else the kind and the fields the
+// drop file gives.  Nothing when the name denotes no single file of a known
+// kind or the file cannot be used; *error then holds the message for the
+// sysop.  Notes for the sysop about a file used all the same go to *notes.
+std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, std::string* error,
+                                               std::vector<std::string>* notes = nullptr);
 
 }  // namespace vorda

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "terminal/terminal.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -47,7 +48,9 @@ void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelecto
 
   port_ = leadingNumber(settings_.text(33));
   emulationMode_ = leadingNumber(settings_.text(34));
-  minutes_ = leadingNumber(settings_.text(35));
+  // Minutes left, like every whole number the door takes from a text,
+  // are rounded with halves to the even neighbour: "3.5" gives 4, "0.6" 1.
+  minutes_ = WholeNumber16(settings_.text(35));
 
   localOnly_ = port_ == 0;
   if (localOnly_) driverSelector = -1;

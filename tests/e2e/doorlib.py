@@ -273,6 +273,99 @@ def make_week(binary, work):
           "the door made no score or letters file")
 
 
+# ---- The system log -----------------------------------------------------------
+
+# Run as root (or in a user namespace of its own when not), this makes a
+# private /dev for the command: a tmpfs holding every entry of the real /dev
+# but "log", which is the capturing socket instead; then it runs the command.
+# The machine's own /dev/log, if it has one, is never touched.
+_PRIVATE_DEV = r"""
+set -e
+sock=$1 dev=$2
+shift 2
+mount -t tmpfs -o mode=755 vorda-dev "$dev"
+for e in /dev/* /dev/.[!.]*; do
+  [ -e "$e" ] || [ -L "$e" ] || continue
+  n=${e#/dev/}
+  [ "$n" = log ] && continue
+  if [ -L "$e" ]; then
+    ln -s "$(readlink "$e")" "$dev/$n"
+  elif [ -d "$e" ]; then
+    mkdir "$dev/$n" && mount --rbind "$e" "$dev/$n"
+  elif [ -b "$e" ]; then
+    continue
+  else
+    : >"$dev/$n" && mount --bind "$e" "$dev/$n"
+  fi
+done
+: >"$dev/log"
+mount --bind "$sock" "$dev/log"
+mount --move "$dev" /dev
+exec "$@"
+"""
+
+
+class SystemLog:
+    """Captures what a run of the door sends to the system log (syslog(3)
+    writes to /dev/log): a Unix datagram socket in the working directory,
+    put in /dev/log's place in a mount namespace of the door's own (so a
+    machine without a syslog daemon, or with one, serves alike, and runs
+    in parallel never meet).  `wrap(argv)` gives the command that runs
+    argv so; `messages()` what arrived, as texts without the priority and
+    time stamp ("vorda[123]: ..." becomes "...")."""
+
+    def __init__(self, work):
+        self.path = work.file("syslog.sock")
+        self.dev = work.file("dev")
+        os.mkdir(self.dev)
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+        self.sock.bind(self.path)
+        os.chmod(self.path, 0o666)  # a door run as another user logs too
+        self.sock.setblocking(False)
+        self.received = []
+
+    @staticmethod
+    def available():
+        """True when a private /dev can be made here (unshare and mount)."""
+        return shutil.which("unshare") is not None and shutil.which("mount") is not None
+
+    def wrap(self, argv):
+        user = [] if os.geteuid() == 0 else ["--user", "--map-root-user"]
+        return (["unshare", "--mount", "--propagation", "private"] + user +
+                ["/bin/sh", "-c", _PRIVATE_DEV, "vorda-syslog", self.path, self.dev] + argv)
+
+    def _drain(self):
+        while True:
+            try:
+                data = self.sock.recv(65536)
+            except (BlockingIOError, OSError):
+                return
+            text = data.decode("utf-8", "replace")
+            # "<12>Dec 24 13:00:00 vorda[4711]: message"
+            tag = text.find("vorda[")
+            if tag >= 0 and "]: " in text[tag:]:
+                text = text[text.index("]: ", tag) + 3:]
+            self.received.append(text.rstrip("\n"))
+
+    def messages(self):
+        self._drain()
+        return list(self.received)
+
+    def wait_for(self, text, timeout=5):
+        """The first message holding `text`; a Failure after `timeout` s."""
+        end = time.monotonic() + timeout
+        while True:
+            for m in self.messages():
+                if text in m:
+                    return m
+            if time.monotonic() > end:
+                raise Failure("%r never reached the system log; it has %r" % (text, self.received))
+            time.sleep(0.02)
+
+    def close(self):
+        self.sock.close()
+
+
 # ---- The door ---------------------------------------------------------------
 
 def set_size(fd, rows, cols):
@@ -304,10 +397,17 @@ class Door:
     `telnet` decodes the telnet protocol out of what the caller receives.
     `console` gives the sysop's console a pseudo-terminal (`console_tty`)
     of `console_rows` x 80.
+    `syslog` captures the door's system log (`syslog.messages()`, see
+    SystemLog).  `stderr_on_line` makes standard error the caller's
+    pseudo-terminal too ("stdio"), as standard-I/O BBS software starts a
+    door; else it is the file door.err.
     """
 
-    def __init__(self, binary, work, transport, telnet=False, console=False, console_rows=LINES):
+    def __init__(self, binary, work, transport, telnet=False, console=False, console_rows=LINES, syslog=False,
+                 stderr_on_line=False):
         self.binary, self.work, self.transport, self.telnet = binary, work, transport, telnet
+        self.syslog = SystemLog(work) if syslog else None
+        self.stderr_on_line = stderr_on_line
         self.proc = None
         self.caller_fd = None     # the caller's end (pty master or socket)
         self.caller_sock = None
@@ -370,8 +470,12 @@ class Door:
         if self.transport == "stdio":
             argv, more = controlling_terminal(argv)
             kwargs.update(stdin=self.slave, stdout=self.slave, **more)
+            if self.stderr_on_line:
+                kwargs["stderr"] = self.slave
         else:
             kwargs.update(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, start_new_session=True)
+        if self.syslog:
+            argv = self.syslog.wrap(argv)
         self.started = time.monotonic()
         self.proc = subprocess.Popen(argv, **kwargs)
         try:
@@ -480,6 +584,8 @@ class Door:
                     pass
         if getattr(self, "stderr", None):
             self.stderr.close()
+        if self.syslog:
+            self.syslog.close()
 
     def __enter__(self):
         return self

@@ -30,20 +30,38 @@ std::string slurp(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The door run in the fixtures folder with no standard input.
-Outcome door(const std::vector<std::string>& args) {
-  auto tmp = std::filesystem::temp_directory_path();
-  std::string stem = (tmp / ("vorda-run-" + std::to_string(getpid()))).string();
-  std::string cmd = "cd " + quoted(kFixtures) + " && " + quoted(VORDA_BINARY);
+// A copy of the fixtures folder to run the door in (it may write vorda.log).
+class RunFolder {
+ public:
+  RunFolder() : path_(std::filesystem::temp_directory_path() / ("vorda-run-" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::copy(kFixtures, path_, std::filesystem::copy_options::recursive);
+  }
+  ~RunFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ / name, std::ios::binary) << content;
+  }
+  std::string log() const { return slurp(path_ / "vorda.log"); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The door run in `folder` with no standard input, its output and errors
+// in files.
+Outcome door(const std::vector<std::string>& args, const RunFolder& folder = RunFolder()) {
+  std::string stem = (folder.path().parent_path() / ("vorda-run-" + std::to_string(getpid()) + "-")).string();
+  std::string cmd = "cd " + quoted(folder.path().string()) + " && " + quoted(VORDA_BINARY);
   for (const auto& a : args) cmd += " " + quoted(a);
-  cmd += " </dev/null >" + quoted(stem + ".out") + " 2>" + quoted(stem + ".err");
+  cmd += " </dev/null >" + quoted(stem + "out") + " 2>" + quoted(stem + "err");
   int status = std::system(cmd.c_str());
   Outcome r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(stem + ".out");
-  r.err = slurp(stem + ".err");
-  std::filesystem::remove(stem + ".out");
-  std::filesystem::remove(stem + ".err");
+  r.out = slurp(stem + "out");
+  r.err = slurp(stem + "err");
+  std::filesystem::remove(stem + "out");
+  std::filesystem::remove(stem + "err");
   return r;
 }
 
@@ -65,6 +83,9 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
        "dropFilePath: SBBS/DOOR.SYS\ndropFileKind: 2\nuserName: Sam Jones\nconnectSpeed: 38400 Baud\n"
        "commPort: 0\ngraphics: \nminutesLeft: 60\ntransport: socket 7\nremote: yes\n"},
       {{"--check", "info.bbs"},
+       "dropFilePath: INFO.BBS\ndropFileKind: 3\nuserName: Local Sysop\nconnectSpeed: 14400\ncommPort: 0\n"
+       "graphics: 1\nminutesLeft: 30\ntransport: none\nremote: yes\n"},  // port 0, but no --local
+      {{"--check", "--local", "info.bbs"},
        "dropFilePath: INFO.BBS\ndropFileKind: 3\nuserName: Local Sysop\nconnectSpeed: 14400\ncommPort: 0\n"
        "graphics: 1\nminutesLeft: 30\ntransport: none\nremote: no\n"},
       {{"--check", "callinfo.bbs"},
@@ -95,6 +116,8 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
 }
 
 TEST(DoorBinary, FailuresGoToStandardErrorWithExitCodeZero) {
+  // Standard error here is a file, not the caller's line: every message
+  // goes there; a call also logs it, --check writes no file.
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -107,11 +130,41 @@ TEST(DoorBinary, FailuresGoToStandardErrorWithExitCodeZero) {
       {{"--bogus", "door.sys"}, "vorda: unrecognized option '--bogus'\nTry 'vorda --help' for more information.\n"},
   };
   for (const auto& c : cases) {
-    Outcome r = door(c.args);
+    RunFolder folder;
+    Outcome r = door(c.args, folder);
     EXPECT_EQ(r.exitCode, 0) << c.args.back();
     EXPECT_EQ(r.out, "") << c.args.back();
     EXPECT_EQ(r.err, c.err) << c.args.back();
+    const std::string logged = folder.log();
+    if (c.args.front() == "--check") {
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "vorda.log")) << c.args.back();
+    } else {
+      // Each line of the message once, after the date and time.
+      std::string lastLine = c.err.substr(0, c.err.size() - 1);
+      lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
+      EXPECT_NE(logged.find(" " + lastLine + "\n"), std::string::npos) << logged;
+    }
   }
+}
+
+TEST(DoorBinary, CheckShowsNoControlByteOfTheDropFileAndNotesACutLine) {
+  RunFolder folder;
+  std::string lines[20];
+  for (std::string& l : lines) l = "x";
+  lines[0] = "COM1:";
+  lines[9] = "EVIL\x1b[2J\x07NAME";
+  lines[18] = "3.5";
+  lines[1] = std::string(5000, '9');
+  std::string content;
+  for (const std::string& l : lines) content += l + "\r\n";
+  folder.write("DOOR.SYS", content);
+  Outcome r = door({"--check", "DOOR.SYS"}, folder);
+  EXPECT_NE(r.out.find("userName: Evil?[2j?name\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("connectSpeed: " + std::string(1024, '9') + " Baud\n"), std::string::npos);
+  // The note first; the folder has no configuration, which --check reports after it.
+  EXPECT_EQ(r.err.rfind("drop file DOOR.SYS: line 2 is longer than 1024 bytes; the door takes its first 1024.\n", 0),
+            0u)
+      << r.err;
 }
 
 TEST(DoorBinary, HelpAndVersion) {

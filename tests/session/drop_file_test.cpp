@@ -1,5 +1,6 @@
 #include "session/drop_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,7 +104,7 @@ TEST_F(DropFileFixtures, EachKindGivesItsFields) {
   };
   for (const auto& c : cases) {
     CommandLineOptions options;
-    options.dropFilePath = c.path;
+    options.dropFileName = options.dropFilePath = c.path;
     for (char& ch : options.dropFilePath) ch = char(std::toupper((unsigned char)ch));
     std::ostringstream console;
     auto start = RunStartup(options, LocalDateTime{}, console);
@@ -209,12 +210,19 @@ TEST(DropFile, TooShortForItsKind) {
 }
 
 TEST(DropFile, UnreadableFileIsNamed) {
+  // A FIFO in the drop file's place would hold a reader that opens it
+  // plainly until someone writes to it.
+  auto dir = std::filesystem::temp_directory_path() / ("vorda-fifo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "DOOR.SYS").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   DoorSession s;
-  s.dropFilePath = kFixtures + "/NO-SUCH/DOOR.SYS";
+  s.dropFilePath = s.dropFileName = fifo;
   s.dropFileKind = DropFileKind::DoorSys;
   std::string error;
   EXPECT_FALSE(readDropFile(s, &error));
-  EXPECT_EQ(error.rfind("ERROR: cannot read the drop file " + s.dropFilePath, 0), 0u) << error;
+  EXPECT_EQ(error, "ERROR: cannot read the drop file " + fifo + " (" + fifo + ": not a plain file).");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

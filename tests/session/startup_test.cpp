@@ -24,7 +24,7 @@ class Startup : public ::testing::Test {
 
   std::optional<StartupResult> start(std::string dropFilePath, std::string configPath = "VORDA.CFG") {
     CommandLineOptions options;
-    options.dropFilePath = dropFilePath;
+    options.dropFilePath = options.dropFileName = dropFilePath;
     options.configPath = configPath;
     console.str("");
     return RunStartup(options, kWednesday, console);
