@@ -24,7 +24,7 @@ const char* DropFileKindName(DropFileKind kind);
 // many bytes (the rest is read past, and the sysop told), and no more of a
 // file than this is looked at.
 inline constexpr size_t kMaxDropFileLine = 1024;
-inline constexpr size_t kMaxDropFileBytes = size_t(4) << 20;
+inline constexpr size_t kMaxDropFileBytes = size_t(64) << 20;
 
 // Fills the session's fields from a drop file's content, by the session's
 // dropFileKind.  Lines may end in CR LF, LF or CR; a Ctrl-Z ends a text

@@ -119,6 +119,31 @@ TEST_F(FilesTest, FexistIsTrueForExactlyOneMatch) {
   EXPECT_EQ(findSingleFile("sub\\C*"), "Sub/Chain.txt");
 }
 
+TEST_F(FilesTest, FindNamedFileTakesTheNameAsGivenElseItsOneMatchInAnotherCase) {
+  write("node1/door.sys", "the caller");
+  write("node1/DOOR.SYS", "a stale caller");
+  write("node2/DOOR32.SYS", "x");
+  write("Node3/dorinfo1.def", "x");
+  write("dup/x.sys", "x");
+  write("Dup/x.sys", "x");
+  struct Case {
+    const char* name;
+    const char* found;  // "": nothing
+  } cases[] = {
+      {"node1/door.sys", "node1/door.sys"},
+      {"node1/DOOR.SYS", "node1/DOOR.SYS"},
+      {"node1/Door.Sys", ""},  // two in other cases and no exact one: no guess
+      {"node2/door32.sys", "node2/DOOR32.SYS"},
+      {"NODE3\\DORINFO1.DEF", "Node3/dorinfo1.def"},
+      {"DUP/x.sys", ""},  // a directory is looked up the same way
+      {"dup/x.sys", "dup/x.sys"},
+      {"node1/DOOR.*", ""},
+      {"node2/door32.*", "node2/DOOR32.SYS"},
+      {"node1/nothing.sys", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(findNamedFile(c.name).value_or(""), c.found) << c.name;
+}
+
 TEST_F(FilesTest, ReadWholeFileKeepsEveryByte) {
   std::string bytes("A\0B\r\n\xFE\x1A", 7);
   write("Score.PLY", bytes);

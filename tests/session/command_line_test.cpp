@@ -31,6 +31,31 @@ TEST(CommandLine, DropFileAndConfiguration) {
   }
 }
 
+TEST(CommandLine, TheDropFileIsKeptAsGivenBesideItsUpperCase) {
+  ParsedCommandLine p = ParseCommandLine({"--local", "  /bbs/Node1/door.sys"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  EXPECT_TRUE(p.options.local);
+  EXPECT_EQ(p.options.dropFileName, "/bbs/Node1/door.sys");
+  EXPECT_EQ(p.options.dropFilePath, "/BBS/NODE1/DOOR.SYS");
+}
+
+TEST(CommandLine, NamesNoDropFileEvenWhenItDoesNotParse) {
+  struct Case {
+    Args args;
+    bool none;
+  } cases[] = {
+      {{}, true},
+      {{"--bogus"}, true},
+      {{"--socket", "5", "--telnet"}, true},  // 5 is the option's value
+      {{"--socket=5", "DOOR32.SYS"}, false},
+      {{"--bogus", "DOOR.SYS"}, false},
+      {{"DOOR.SYS", "--local"}, true},
+      {{"--", "DOOR.SYS"}, false},
+      {{"--"}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesNoDropFile(c.args), c.none) << ::testing::PrintToString(c.args);
+}
+
 TEST(CommandLine, Options) {
   auto p = ParseCommandLine({"--check", "--telnet", "--utf8", "--socket=5", "--console=/dev/tty3", "DOOR.SYS"});
   ASSERT_TRUE(p.ok()) << p.error;

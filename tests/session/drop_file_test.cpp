@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <ostream>
 
@@ -207,6 +209,99 @@ TEST(DropFile, TooShortForItsKind) {
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(s.userName, "Unknown");  // left as it was
   }
+}
+
+// A folder of the test's own, with drop files written into it.
+class DropFileFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vorda-drop-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  static void write(const std::string& name, const std::string& content) {
+    std::filesystem::path p(name);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+  std::filesystem::path dir_, old_;
+};
+
+TEST_F(DropFileFolder, TheFileTheBbsNamedNotAStaleOneInAnotherCase) {
+  struct Kind {
+    const char* lower;
+    const char* upper;
+    std::string (*content)(const std::string& name);
+  } kinds[] = {
+      {"door.sys", "DOOR.SYS", [](const std::string& n) { return file(20, {{1, "COM1:"}, {10, n}, {19, "30"}}); }},
+      {"door32.sys", "DOOR32.SYS",
+       [](const std::string& n) { return file(10, {{1, "2"}, {2, "5"}, {6, n}, {7, ""}, {9, "30"}}); }},
+      {"dorinfo1.def", "DORINFO1.DEF",
+       [](const std::string& n) { return file(12, {{4, "COM1"}, {7, n}, {8, "CALLER"}, {12, "30"}}); }},
+  };
+  for (const Kind& k : kinds) {
+    const std::string node = std::string("node-") + k.lower + "/";
+    write(node + k.lower, k.content("NEW"));
+    write(node + k.upper, k.content("STALE"));
+    struct Case {
+      std::string given;
+      const char* userName;  // "": the not-found message
+    } cases[] = {{node + k.lower, "New"}, {node + k.upper, "Stale"}, {"NODE-" + std::string(k.lower) + "/" + k.upper, "Stale"},
+                 {node + char(std::toupper(k.lower[0])) + (k.lower + 1), ""}};
+    for (const Case& c : cases) {
+      CommandLineOptions options;
+      options.dropFileName = c.given;
+      options.dropFilePath = c.given;
+      for (char& ch : options.dropFilePath) ch = char(std::toupper((unsigned char)ch));
+      std::ostringstream console;
+      auto start = RunStartup(options, LocalDateTime{}, console);
+      if (*c.userName) {
+        ASSERT_TRUE(start) << c.given << ": " << console.str();
+        EXPECT_EQ(start->session.userName.substr(0, std::string(c.userName).size()), c.userName) << c.given;
+      } else {
+        EXPECT_FALSE(start) << c.given;
+        EXPECT_EQ(console.str(), "\nERROR: " + options.dropFilePath + " not found or BBS type not recognized.\n");
+      }
+    }
+  }
+}
+
+TEST_F(DropFileFolder, LinesAreBoundedWhateverTheFileHolds) {
+  // A 20 MB name line: the name is cut, the lines after it still count.
+  const std::string big(20 << 20, 'N');
+  write("BIG/DOOR.SYS", file(20, {{1, "COM1:"}, {2, "2400"}, {10, big}, {19, "7"}}));
+  // The CR LF after line 1 torn between two reads of 16384 bytes.
+  write("TORN/DOOR.SYS", file(20, {{1, "COM1:" + std::string(16383 - 5, 'x')}, {2, "2400"}, {19, "7"}}));
+  // More than the door looks at, with no line end at all.
+  write("HUGE/DOOR.SYS", std::string(kMaxDropFileBytes + 10, 'x'));
+
+  std::vector<std::string> notes;
+  std::string error;
+  auto session = SessionFromDropFile("BIG/DOOR.SYS", &error, &notes);
+  ASSERT_TRUE(session) << error;
+  EXPECT_EQ(session->userName, std::string(kMaxDropFileLine, 'N'));
+  EXPECT_EQ(session->minutesLeft, "7");
+  EXPECT_EQ(notes, std::vector<std::string>{"drop file BIG/DOOR.SYS: line 10 is longer than 1024 bytes; the door "
+                                            "takes its first 1024."});
+
+  notes.clear();
+  session = SessionFromDropFile("TORN/DOOR.SYS", &error, &notes);
+  ASSERT_TRUE(session) << error;
+  EXPECT_EQ(session->connectSpeed, "2400 Baud");
+  EXPECT_EQ(session->minutesLeft, "7");
+  EXPECT_EQ(notes.size(), 1u);  // line 1, cut
+
+  notes.clear();
+  EXPECT_FALSE(SessionFromDropFile("HUGE/DOOR.SYS", &error, &notes));
+  EXPECT_EQ(error, "ERROR: drop file HUGE/DOOR.SYS (DOOR.SYS) ends too early: it has 1 line, the door reads 20.");
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1], "drop file HUGE/DOOR.SYS: the door reads no more than its first 67108864 bytes.");
 }
 
 TEST(DropFile, UnreadableFileIsNamed) {

@@ -20,6 +20,32 @@ struct ChoiceCase {
   std::string address;
 };
 
+TEST(ChooseTransport, APortZeroDropFileIsACallerOnStandardIoUnlessLocal) {
+  struct Case {
+    const char* what;
+    DropFileKind kind;
+    bool local;  // --local
+    bool remote;
+  } cases[] = {
+      {"no drop file", DropFileKind::Local, false, false},
+      {"DOOR.SYS COM0:", DropFileKind::DoorSys, false, true},
+      {"DOOR.SYS COM0: with --local", DropFileKind::DoorSys, true, false},
+      {"INFO.BBS marked local", DropFileKind::InfoBbs, false, true},
+      {"--local without a drop file", DropFileKind::Local, true, false},
+  };
+  for (const Case& c : cases) {
+    StartupResult start;
+    start.session.dropFileKind = c.kind;
+    start.options.local = c.local;
+    start.kit.text(33) = "0";
+    const TransportChoice choice = ChooseTransport(start);
+    EXPECT_EQ(CallerIsRemote(start), c.remote) << c.what;
+    EXPECT_EQ(choice.kind, c.remote ? Kind::Stdio : Kind::None) << c.what;
+    EXPECT_EQ(choice.localMode, !c.remote) << c.what;  // the sysop's console only in local mode
+    EXPECT_EQ(CallKitSettings(start).text(33), c.remote ? "1" : "0") << c.what;
+  }
+}
+
 TEST(ChooseTransport, CommandLineFirstThenDropFileThenStandardIo) {
   CommandLineOptions stdio, socket, connect4, connect6, unixSocket, device;
   stdio.transport = TransportOption::Stdio;

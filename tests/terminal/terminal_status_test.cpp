@@ -111,6 +111,20 @@ TEST(ClockCheck, TheTimeFieldShowsTheMinutesLeftPlusOne) {
   }
 }
 
+TEST(StartTerminal, MinutesLeftFromADropFileAreRoundedHalvesToEven) {
+  struct Case {
+    const char* text;
+    int minutes;
+  } cases[] = {{"3.5", 4}, {"1.6", 2}, {"0.6", 1}, {"2.5", 2}, {"0.4", 0}, {"45", 45}, {" 7 min", 7}, {"", 0}};
+  for (const Case& c : cases) {
+    KitHarness h({}, false);
+    KitSettings settings = fake::TypicalKitSettings();
+    settings.text(35) = c.text;
+    h.Start(settings);
+    EXPECT_EQ(h.kit.MinutesLeft(), c.minutes) << c.text;
+  }
+}
+
 TEST(ClockCheck, MinutesLeftCountsFromTheAllowance) {
   KitHarness h;
   EXPECT_EQ(h.kit.MinutesLeft(), 20);

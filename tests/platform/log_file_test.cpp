@@ -1,0 +1,60 @@
+// The sysop's log file: what is written to it, and what is never written.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/real_console.h"
+
+namespace fs = std::filesystem;
+using namespace vorda;
+
+namespace {
+
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vorda-log-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path dir_;
+};
+
+TEST_F(LogFile, OneLineAMessageReadableByAllWritableByTheDoorAlone) {
+  const mode_t old = ::umask(0);
+  ASSERT_TRUE(writeLogFile(path("vorda.log"), "first"));
+  ::umask(old);
+  // A control byte cannot break the line or reach the terminal that shows
+  // the log: it is the PC's picture for it.
+  ASSERT_TRUE(writeLogFile(path("vorda.log"), "second\x1b[2J\nthird"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path("vorda.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  const std::string log = slurp(path("vorda.log"));
+  EXPECT_NE(log.find(" first\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" second←[2J◙third\n"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(4, 1) + log.substr(13, 1) + log.substr(19, 1), "-: ") << log;  // "YYYY-MM-DD HH:MM:SS "
+}
+
+TEST_F(LogFile, NothingButAPlainFileIsWritten) {
+  std::ofstream(path("elsewhere")) << "untouched\n";
+  ASSERT_EQ(::symlink(path("elsewhere").c_str(), path("link.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo(path("fifo.log").c_str(), 0600), 0);  // no reader: opening it plainly would wait
+  fs::create_directory(dir_ / "dir.log");
+  for (const char* name : {"link.log", "fifo.log", "dir.log"})
+    EXPECT_FALSE(writeLogFile(path(name), "a note")) << name;
+  EXPECT_EQ(slurp(path("elsewhere")), "untouched\n");
+}
+
+}  // namespace
