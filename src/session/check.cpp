@@ -83,7 +83,7 @@ std::string DescribePlayer(const DoorSession& s) {
   // The name as the score file keeps it: its row is found by these letters.
   std::string name = StoredName(s.userName);
   name.erase(name.find_last_not_of(' ') + 1);
-  return "plays as: " + name + " (" + from + ")\n";
+  return "plays as: " + shown(name) + " (" + from + ")\n";
 }
 
 void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err) {

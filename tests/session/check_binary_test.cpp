@@ -160,6 +160,7 @@ TEST(DoorBinary, CheckShowsNoControlByteOfTheDropFileAndNotesACutLine) {
   folder.write("DOOR.SYS", content);
   Outcome r = door({"--check", "DOOR.SYS"}, folder);
   EXPECT_NE(r.out.find("userName: Evil?[2j?name\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("plays as: Evil?[2j?name ("), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("connectSpeed: " + std::string(1024, '9') + " Baud\n"), std::string::npos);
   // The note first; the folder has no configuration, which --check reports after it.
   EXPECT_EQ(r.err.rfind("drop file DOOR.SYS: line 2 is longer than 1024 bytes; the door takes its first 1024.\n", 0),
