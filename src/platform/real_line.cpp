@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "platform/real_signals.h"
 
@@ -20,8 +21,26 @@ bool isSocket(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// Output gathered beyond this leaves at once, without waiting for flush().
-constexpr size_t kOutputHighWater = 1 << 20;
+using Steady = std::chrono::steady_clock;
+
+// A line without the platform's clock counts ticks on the monotonic clock.
+uint64_t steadyTicks() {
+  const auto since = Steady::now().time_since_epoch();
+  return uint64_t(std::chrono::duration<double>(since).count() * Clock::kTicksPerSecond);
+}
+
+uint64_t ticksOf(std::chrono::milliseconds limit) {
+  const double ticks = std::ceil(double(limit.count()) * Clock::kTicksPerSecond / 1000.0);
+  return std::max<uint64_t>(1, uint64_t(ticks));
+}
+
+std::chrono::milliseconds durationOf(uint64_t ticks) {
+  return std::chrono::milliseconds(int64_t(std::ceil(double(ticks) * 1000.0 / Clock::kTicksPerSecond)));
+}
+
+constexpr std::chrono::milliseconds kStallLimit{60000};
+// The most that closing or hanging up waits for the last output to leave.
+constexpr std::chrono::milliseconds kLastOutputWait{5000};
 
 }  // namespace
 
@@ -60,7 +79,7 @@ void makeRawMode(termios& m) {
 // ---- StreamLine -------------------------------------------------------------
 
 StreamLine::StreamLine(int readFd, int writeFd, bool own, bool rawTerminal)
-    : rfd_(readFd), wfd_(writeFd), own_(own) {
+    : rfd_(readFd), wfd_(writeFd), own_(own), stallTicks_(ticksOf(kStallLimit)) {
   readIsSocket_ = isSocket(rfd_);
   writeIsSocket_ = wfd_ == rfd_ ? readIsSocket_ : isSocket(wfd_);
   if (rawTerminal && ::isatty(rfd_)) mode_.take(rfd_, makeRawMode);
@@ -84,54 +103,117 @@ void StreamLine::setNonBlocking(int fd, int& savedFlags, int& slot) {
 
 bool StreamLine::lost() const { return lost_ || signals::terminationRequested(); }
 
+void StreamLine::markLost() {
+  lost_ = true;
+  out_.clear();
+  outHead_ = 0;
+}
+
+uint64_t StreamLine::now() const { return clock_ ? clock_->now() : steadyTicks(); }
+
+void StreamLine::setStallLimit(std::chrono::milliseconds limit) { stallTicks_ = ticksOf(limit); }
+
+std::optional<uint64_t> StreamLine::stallDeadline() const {
+  if (!outputPending() || lost_ || closed_) return std::nullopt;
+  return stallFrom_ + stallTicks_;
+}
+
+bool StreamLine::stalled() {
+  if (!outputPending() || now() < stallFrom_ + stallTicks_) return false;
+  markLost();
+  return true;
+}
+
+void StreamLine::queueRaw(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!outputPending()) stallFrom_ = now();
+  if (outHead_ > 0 && outHead_ * 2 >= out_.size()) {
+    out_.erase(0, outHead_);
+    outHead_ = 0;
+  }
+  out_.append(bytes);
+}
+
 void StreamLine::send(std::string_view bytes) {
   if (closed_ || lost()) return;
   encode(bytes);
-  if (out_.size() >= kOutputHighWater) flush();
+  if (!outputFull()) return;
+  // The caller takes less than the door sends: wait for room, as long as
+  // the stall limit allows.
+  writeWaiting();
+  if (outputFull() && !lost()) drainBelow(kOutputBound, std::nullopt);
 }
 
-void StreamLine::flush() { flushFor(stallLimit_); }
-
-void StreamLine::flushFor(std::chrono::milliseconds limit) {
-  if (out_.empty()) return;
+void StreamLine::flush() {
   if (closed_ || lost()) {
     out_.clear();
+    outHead_ = 0;
     return;
   }
-  using Steady = std::chrono::steady_clock;
-  size_t off = 0;
-  auto lastProgress = Steady::now();
-  while (off < out_.size()) {
-    ssize_t n = writeSome(out_.data() + off, out_.size() - off);
+  writeWaiting();
+  stalled();
+}
+
+void StreamLine::writeWaiting() {
+  while (outputPending() && !lost_) {
+    const ssize_t n = writeSome(out_.data() + outHead_, outputWaiting());
     ++writeCalls_;
     if (n > 0) {
-      off += size_t(n);
-      lastProgress = Steady::now();
+      outHead_ += size_t(n);
+      stallFrom_ = now();
       continue;
     }
     if (n < 0 && errno == EINTR) {
-      if (lost()) break;
+      if (signals::terminationRequested()) return;
       continue;
     }
-    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-      // The line takes no more for now: wait until it does, a termination
-      // signal arrives, or it has taken nothing for too long.
-      auto waited = Steady::now() - lastProgress;
-      if (waited >= limit) {
-        markLost();
-        break;
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - waited).count();
-      pollfd fds[2] = {{wfd_, POLLOUT, 0}, {signals::wakeFd(), POLLIN, 0}};
-      int nfds = fds[1].fd >= 0 && !signals::terminationRequested() ? 2 : 1;
-      ::poll(fds, nfds, int(std::min<long long>(left, 1000)) + 1);
-      if (lost()) break;
-      continue;
-    }
+    if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) return;  // the line takes no more for now
     markLost();  // EPIPE, EIO, ECONNRESET, EBADF: the caller is gone
-    break;
   }
-  out_.clear();
+  if (!outputPending()) {
+    out_.clear();
+    outHead_ = 0;
+  }
+}
+
+void StreamLine::drain(std::chrono::milliseconds most) {
+  if (closed_ || lost()) return;
+  drainBelow(1, Steady::now() + most);
+}
+
+void StreamLine::drainBelow(size_t below, std::optional<Steady::time_point> until) {
+  // The stall limit is counted on the line's clock, and on the monotonic
+  // clock as well, so that a clock that does not move (in tests) never
+  // holds the door here for good.
+  const auto limit = durationOf(stallTicks_);
+  size_t waiting = outputWaiting();
+  auto progress = Steady::now();
+  for (;;) {
+    writeWaiting();
+    if (outputWaiting() < below || lost() || stalled()) return;
+    const auto t = Steady::now();
+    if (outputWaiting() < waiting) {
+      waiting = outputWaiting();
+      progress = t;
+    }
+    if (t - progress >= limit) {
+      markLost();
+      return;
+    }
+    if (until && t >= *until) return;
+    auto wake = progress + limit;
+    if (until) wake = std::min(wake, *until);
+    const uint64_t stallAt = stallFrom_ + stallTicks_, tick = now();
+    if (stallAt > tick) wake = std::min(wake, t + durationOf(stallAt - tick));
+    const long long ms = std::chrono::ceil<std::chrono::milliseconds>(wake - t).count();
+    pollfd fds[2] = {{wfd_, POLLOUT, 0}, {signals::wakeFd(), POLLIN, 0}};
+    const int nfds = fds[1].fd >= 0 && !signals::terminationRequested() ? 2 : 1;
+    if (::poll(fds, nfds_t(nfds), int(std::clamp<long long>(ms, 1, 1000))) > 0 &&
+        (fds[0].revents & (POLLERR | POLLNVAL))) {
+      markLost();
+      return;
+    }
+  }
 }
 
 ssize_t StreamLine::writeSome(const char* buf, size_t size) {
@@ -144,16 +226,23 @@ ssize_t StreamLine::readSome(char* buf, size_t size) {
   return ::read(rfd_, buf, size);
 }
 
-short StreamLine::pollEvents() const { return inputSize() >= kInputCapacity ? 0 : POLLIN; }
+short StreamLine::pollEvents() const {
+  short events = inputSize() >= kInputCapacity || outputFull() ? 0 : POLLIN;
+  if (outputPending()) events |= POLLOUT;
+  return events;
+}
 
 bool StreamLine::pump() {
   if (closed_ || lost_) return false;
+  writeWaiting();
+  if (lost_ || stalled()) return true;
   if (head_ > 0 && head_ * 2 >= in_.size()) {
     in_.erase(0, head_);
     head_ = 0;
   }
-  if (inputSize() >= kInputCapacity) {
-    // Full: the caller is held back until the door reads; a hang-up still counts.
+  if (inputSize() >= kInputCapacity || outputFull()) {
+    // Full: the caller is held back until the door reads, or until the
+    // caller reads what waits for it; a hang-up still counts.
     pollfd p{rfd_, 0, 0};
     if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
       markLost();
@@ -163,13 +252,17 @@ bool StreamLine::pump() {
   }
   bool news = false;
   char buf[4096];
-  while (inputSize() < kInputCapacity) {
+  while (inputSize() < kInputCapacity && !outputFull()) {
     size_t want = std::min(sizeof buf, kInputCapacity - inputSize());
     ssize_t n = readSome(buf, want);
     if (n > 0) {
       size_t before = inputSize();
       receiveRaw(buf, size_t(n));
       news = news || inputSize() > before;
+      // Answers the input asked for leave as they come, and count
+      // against the output's bound.
+      afterInput();
+      if (lost_) return true;
       if (size_t(n) < want) break;
       continue;
     }
@@ -182,7 +275,6 @@ bool StreamLine::pump() {
     news = true;
     break;
   }
-  afterInput();
   return news;
 }
 
@@ -224,7 +316,7 @@ bool StreamLine::carrierLost() {
 
 void StreamLine::setDtr(bool high) {
   if (high || closed_) return;
-  flush();
+  drain(kLastOutputWait);
   if (writeIsSocket_) ::shutdown(wfd_, SHUT_RDWR);
   if (readIsSocket_ && rfd_ != wfd_) ::shutdown(rfd_, SHUT_RDWR);
   markLost();
@@ -232,7 +324,9 @@ void StreamLine::setDtr(bool high) {
 
 void StreamLine::close() {
   if (closed_) return;
-  flushFor(std::min(stallLimit_, std::chrono::milliseconds(5000)));
+  drain(kLastOutputWait);
+  out_.clear();
+  outHead_ = 0;
   closed_ = true;
   mode_.restore();
   if (savedWriteFlags_ >= 0) ::fcntl(wfd_, F_SETFL, savedWriteFlags_);

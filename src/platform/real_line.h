@@ -10,6 +10,15 @@
 // dead descriptor again and again.  Bytes received before the loss can
 // still be read.
 //
+// A caller who stops reading is bounded: the bytes waiting for the caller
+// (the door's own and, on telnet, the protocol's answers) never exceed
+// kOutputBound by more than one text.  flush() writes what the line takes
+// without blocking, and the rest leaves when the waiter finds the line
+// writable; past the bound the line stops reading the caller until the
+// queue drains, and a send() waits for room.  A line that takes no byte of
+// waiting output for the stall limit (60 seconds on the platform's clock)
+// counts as lost, however many keys keep arriving.
+//
 // Input takes CR, CR LF, CR NUL and LF alike as one Enter and delivers a
 // single CR.
 
@@ -18,9 +27,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/line.h"
 
 namespace vorda {
@@ -28,13 +39,20 @@ namespace vorda {
 // What the waiter needs of a line beyond the serial kit's operations.
 class RealLine : public Line {
  public:
-  // The poll() events to watch on pollFd(): 0 while the input buffer is
-  // full, so that the sender is held back instead of the door being woken.
+  // The poll() events to watch on pollFd(): POLLIN unless the input
+  // buffer or the output queue is full, so that the sender is held back
+  // instead of the door being woken; POLLOUT while output waits.
   virtual short pollEvents() const = 0;
-  // Reads what the descriptor holds into the line's buffer without blocking
-  // and notices a hang-up.  True when new bytes for the door arrived or the
-  // carrier was found lost.
+  // Writes waiting output and reads what the descriptor holds into the
+  // line's buffer, without blocking, and notices a hang-up or a stall.
+  // True when new bytes for the door arrived or the carrier was found lost.
   virtual bool pump() = 0;
+  // The clock the stall limit is measured on: the platform's (a fake one in
+  // tests).  Without one the line counts on the monotonic clock.
+  virtual void useClock(Clock& clock) = 0;
+  // The tick at which waiting output that the line does not take makes it
+  // count as lost, while any is waiting.
+  virtual std::optional<uint64_t> stallDeadline() const = 0;
   // Counts the door's reads and purges, so that the waiter can tell bytes
   // it has already reported from bytes the door has not looked at since.
   virtual uint64_t readSerial() const = 0;
@@ -92,12 +110,18 @@ class StreamLine : public RealLine {
   bool pump() override;
   uint64_t readSerial() const override { return readSerial_; }
   uint64_t writeCalls() const override { return writeCalls_; }
+  void useClock(Clock& clock) override { clock_ = &clock; }
+  std::optional<uint64_t> stallDeadline() const override;
 
-  // How long a flush waits for a line that takes no bytes before it counts
-  // the carrier as lost.
-  void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
+  // How long waiting output may go without the line taking a byte before
+  // the carrier counts as lost (at least one tick).
+  void setStallLimit(std::chrono::milliseconds limit);
+
+  // Bytes waiting for the caller (the output queue).
+  size_t outputWaiting() const { return out_.size() - outHead_; }
 
   static constexpr size_t kInputCapacity = 64 * 1024;
+  static constexpr size_t kOutputBound = 64 * 1024;
 
  protected:
   // Raw bytes from the descriptor; a plain stream delivers them as they
@@ -111,22 +135,33 @@ class StreamLine : public RealLine {
   // Bytes for the door, through the Enter filter.
   void deliver(const char* data, size_t size);
   // Bytes for the caller exactly as they go out.
-  void queueRaw(std::string_view bytes) { out_.append(bytes); }
-  bool outputPending() const { return !out_.empty(); }
+  void queueRaw(std::string_view bytes);
+  bool outputPending() const { return outputWaiting() > 0; }
 
-  void markLost() { lost_ = true; }
+  void markLost();
   bool lost() const;
   bool closed() const { return closed_; }
   int readFd() const { return rfd_; }
   int writeFd() const { return wfd_; }
   TerminalMode& terminalMode() { return mode_; }
-  void flushFor(std::chrono::milliseconds limit);
+  // Blocks until the waiting output has left, the line is lost (a hang-up,
+  // a termination signal, the stall limit) or `most` has passed.
+  void drain(std::chrono::milliseconds most);
 
  private:
   size_t inputSize() const { return in_.size() - head_; }
+  bool outputFull() const { return outputWaiting() >= kOutputBound; }
   ssize_t readSome(char* buf, size_t size);
   ssize_t writeSome(const char* buf, size_t size);
   void setNonBlocking(int fd, int& savedFlags, int& slot);
+  uint64_t now() const;
+  // Writes as much waiting output as the line takes now.
+  void writeWaiting();
+  // True (and the line lost) once waiting output has stalled too long.
+  bool stalled();
+  // Blocks until the output queue holds less than `below` bytes, the line
+  // is lost, or the moment `until` (if any) on the monotonic clock.
+  void drainBelow(size_t below, std::optional<std::chrono::steady_clock::time_point> until);
 
   int rfd_;
   int wfd_;
@@ -143,9 +178,12 @@ class StreamLine : public RealLine {
   std::string in_;
   size_t head_ = 0;
   std::string out_;
+  size_t outHead_ = 0;  // bytes of out_ already written
   uint64_t readSerial_ = 0;
   uint64_t writeCalls_ = 0;
-  std::chrono::milliseconds stallLimit_{60000};
+  Clock* clock_ = nullptr;
+  uint64_t stallTicks_;
+  uint64_t stallFrom_ = 0;  // tick of the last byte the line took, or of output beginning to wait
 };
 
 }  // namespace vorda

@@ -106,6 +106,7 @@ std::unique_ptr<RealPlatform> RealPlatform::open(const TransportChoice& choice, 
   p->line_ = openLine(choice, callerFds, error);
   if (!p->line_ && choice.kind != TransportChoice::Kind::None) return nullptr;
   if (p->line_ && choice.utf8) p->line_ = std::make_unique<Utf8Line>(std::move(p->line_));
+  if (p->line_) p->line_->useClock(p->clock_);
 
   const bool stdio = choice.kind == TransportChoice::Kind::Stdio;
   std::string tty;

@@ -45,7 +45,8 @@ bool SerialLine::carrierLost() {
 
 void SerialLine::setDtr(bool high) {
   if (closed()) return;
-  if (!high) flush();
+  // What the caller was sent leaves before DTR drops (for a few seconds at most).
+  if (!high) drain(std::chrono::seconds(5));
   int bit = TIOCM_DTR;
   if (modemLines_) ::ioctl(readFd(), high ? TIOCMBIS : TIOCMBIC, &bit);
 }

@@ -88,7 +88,7 @@ void TelnetLine::encode(std::string_view bytes) {
 void TelnetLine::afterInput() {
   if (answered_) {
     answered_ = false;
-    flush();
+    flush();  // as much as the line takes now; the rest waits its turn
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/real_utf8_line.h"
 
+#include <poll.h>
+
 #include "platform/cp437.h"
 
 namespace vorda {
@@ -65,7 +67,8 @@ void Utf8Line::purge() {
 }
 
 short Utf8Line::pollEvents() const {
-  return in_.size() - head_ >= StreamLine::kInputCapacity ? 0 : inner_->pollEvents();
+  const short inner = inner_->pollEvents();
+  return in_.size() - head_ >= StreamLine::kInputCapacity ? short(inner & ~POLLIN) : inner;
 }
 
 bool Utf8Line::pump() {

@@ -31,6 +31,8 @@ class Utf8Line final : public RealLine {
   bool pump() override;
   uint64_t readSerial() const override { return readSerial_; }
   uint64_t writeCalls() const override { return inner_->writeCalls(); }
+  void useClock(Clock& clock) override { inner_->useClock(clock); }
+  std::optional<uint64_t> stallDeadline() const override { return inner_->stallDeadline(); }
 
   RealLine& inner() { return *inner_; }
 

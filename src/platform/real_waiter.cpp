@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <optional>
 
 #include "platform/real_signals.h"
 
@@ -46,9 +47,13 @@ void RealWaiter::waitUntil(uint64_t untilTick) {
     }
     if (signals::wakeFd() >= 0 && !signals::terminationRequested()) fds[n++] = {signals::wakeFd(), POLLIN, 0};
 
+    // Output the caller does not take ends the call at the stall limit,
+    // whatever this wait is for.
+    const std::optional<uint64_t> stallAt = realLine_ ? realLine_->stallDeadline() : std::nullopt;
+    const uint64_t wakeTick = stallAt ? std::min(untilTick, *stallAt) : untilTick;
     int timeout = -1;
-    if (untilTick != kForever) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(clock_.timeOfTick(untilTick) -
+    if (wakeTick != kForever) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(clock_.timeOfTick(wakeTick) -
                                                                RealClock::Steady::now()).count();
       timeout = int(std::clamp<long long>(left, 0, INT_MAX));
     }
@@ -60,7 +65,8 @@ void RealWaiter::waitUntil(uint64_t untilTick) {
     if (ready < 0 && errno != EINTR) return;
 
     bool news = signals::terminationRequested();
-    if (lineAt >= 0 && fds[lineAt].revents) news = realLine_->pump() || news;
+    if ((lineAt >= 0 && fds[lineAt].revents) || (stallAt && clock_.now() >= *stallAt))
+      news = realLine_->pump() || news;
     if ((consoleAt >= 0 && fds[consoleAt].revents) || consoleTimeout >= 0) news = console_.pump() || news;
     if (ready < 0) news = true;  // another signal: let the door look around
     if (news) {

@@ -49,6 +49,19 @@ inline void settle(RealLine& line, std::chrono::milliseconds quiet = std::chrono
   }
 }
 
+// Sends from the door until the kernel holds all it will and output waits
+// in the line's own queue (the peer reads nothing).  Returns what was sent.
+inline std::string fillUntilOutputWaits(StreamLine& line) {
+  std::string sent;
+  for (int i = 0; line.outputWaiting() == 0; ++i) {
+    std::string chunk(4096, char('a' + i % 26));
+    line.send(chunk);
+    line.flush();
+    sent += chunk;
+  }
+  return sent;
+}
+
 // Two connected descriptors: `door` for the line, `peer` for the test.
 struct Connection {
   int door = -1;

@@ -100,6 +100,18 @@ TEST_F(RealWaiterTest, TerminationSignalEndsTheWaitAndTheCarrier) {
   EXPECT_LE(waiter.waits(), 4u);
 }
 
+// Output the caller does not take ends a wait at the stall limit, however
+// far its own deadline is.
+TEST_F(RealWaiterTest, ReturnsWhenWaitingOutputStalls) {
+  line.useClock(clock);
+  line.setStallLimit(std::chrono::milliseconds(200));
+  test::fillUntilOutputWaits(line);
+  const uint64_t far = clock.now() + 10 * 18;
+  waiter.waitUntil(far);
+  EXPECT_LT(clock.now(), far);
+  EXPECT_TRUE(line.carrierLost());
+}
+
 TEST_F(RealWaiterTest, NoLineAndNoConsoleStillKeepsTime) {
   NoLine none;
   RealWaiter alone(clock, console, none, nullptr);

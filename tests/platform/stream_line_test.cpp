@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "fake/fake_platform.h"
 #include "platform/real_line.h"
 #include "platform/real_signals.h"
 #include "real_test_support.h"
@@ -14,6 +15,7 @@ namespace vorda {
 namespace {
 
 using test::Connection;
+using test::fillUntilOutputWaits;
 using test::readAvailable;
 using test::settle;
 using test::writeAll;
@@ -123,6 +125,56 @@ TEST_P(StreamLineOver, FullInputBufferHoldsTheSenderBack) {
   EXPECT_EQ(got.size(), sent) << "nothing lost: the rest waited in the kernel";
 }
 
+// A caller who stops reading while pressing keys: the keys are still read
+// (the queue is below its bound), and the line counts as lost once it has
+// taken no byte for 60 seconds of the platform's clock; a byte taken starts
+// the count again.
+TEST_P(StreamLineOver, ALineThatTakesNoByteFor60SecondsIsLostWhileKeysArrive) {
+  fake::FakeClock clock;
+  line->useClock(clock);
+  fillUntilOutputWaits(*line);
+  ASSERT_LT(line->outputWaiting(), StreamLine::kOutputBound);
+  const uint64_t stuck = clock.now();
+  EXPECT_EQ(line->stallDeadline(), stuck + 1093);  // 60 s of 18.2065 ticks, rounded up
+
+  auto keysAfter = [&](uint64_t ticks) {
+    clock.set(stuck + ticks);
+    writeAll(conn.peer, "k");
+    settle(*line);
+    return readAllFrom(*line);
+  };
+  EXPECT_EQ(keysAfter(500), "k");
+  EXPECT_EQ(keysAfter(1092), "k");
+  EXPECT_FALSE(line->carrierLost());
+
+  // The caller reads: the line takes bytes again, and the count starts
+  // afresh once output waits again.
+  readAvailable(conn.peer, std::chrono::milliseconds(50));
+  settle(*line);
+  if (line->outputWaiting() == 0) fillUntilOutputWaits(*line);
+  EXPECT_EQ(line->stallDeadline(), stuck + 1092 + 1093);
+  clock.set(stuck + 1092 + 1092);
+  EXPECT_FALSE(line->carrierLost());
+  clock.advance(1);
+  EXPECT_TRUE(line->carrierLost());
+  EXPECT_EQ(line->outputWaiting(), 0u) << "what waited for the caller is let go";
+}
+
+// A flush writes what the line takes and returns; the rest leaves, in
+// order, when the line takes it again.
+TEST_P(StreamLineOver, AFlushNeverBlocksAndTheRestLeavesLaterInOrder) {
+  const std::string sent = fillUntilOutputWaits(*line);
+  std::string got;
+  while (got.size() < sent.size()) {
+    const std::string part = readAvailable(conn.peer, std::chrono::milliseconds(50));
+    got += part;
+    if (part.empty()) line->pump();  // the waiter's turn when the line is writable
+  }
+  EXPECT_EQ(got, sent);
+  EXPECT_EQ(line->outputWaiting(), 0u);
+  EXPECT_EQ(line->pollEvents(), POLLIN) << "nothing left to write";
+}
+
 TEST(StreamLine, WriteErrorIsCarrierLost) {
   signals::install(false);
   auto conn = Connection::socketPair();
@@ -141,6 +193,7 @@ TEST(StreamLine, LineThatTakesNothingCountsAsLostInsteadOfBlocking) {
   line.send(std::string(4 << 20, 'x'));  // far more than the socket holds; the peer never reads
   line.flush();
   EXPECT_TRUE(line.carrierLost());
+  EXPECT_EQ(line.outputWaiting(), 0u);
 }
 
 TEST(StreamLine, DtrDropHangsUpASocketAfterTheGatheredBytes) {

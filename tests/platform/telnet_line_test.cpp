@@ -1,9 +1,12 @@
 #include "platform/real_telnet_line.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 
 #include <string>
 
+#include "fake/fake_platform.h"
 #include "platform/real_signals.h"
 #include "real_test_support.h"
 
@@ -97,6 +100,43 @@ TEST_F(TelnetLineTest, SubnegotiationsOfEveryOptionAreDroppedWithoutSideEffects)
   writeAll(conn.peer, std::string{IAC, SB, TTYPE, 'x', IAC, SB, COMPRESS2, IAC, SE} + "g" +
                           std::string{IAC, IAC, SB, COMPRESS2} + "h");
   EXPECT_EQ(received(), "g\xff\xfa" "Vh");
+}
+
+}  // namespace
+}  // namespace vorda
+
+namespace vorda {
+namespace {
+
+// A caller who asks "are you there?" without end and never reads: the
+// answers count against the output's bound, past it the door reads no more
+// from the caller (whose sends then stop), and the line is lost at the
+// stall limit.
+TEST_F(TelnetLineTest, AnswersNobodyReadsAreBoundedAndEndInAStall) {
+  fake::FakeClock clock;
+  line->useClock(clock);
+  ::fcntl(conn.peer, F_SETFL, ::fcntl(conn.peer, F_GETFL) | O_NONBLOCK);
+  std::string asks;
+  for (int i = 0; i < 2048; ++i) asks += {IAC, AYT};
+  size_t sent = 0;
+  for (int stuck = 0; stuck < 20;) {
+    const ssize_t n = ::write(conn.peer, asks.data(), asks.size());
+    if (n > 0) {
+      sent += size_t(n);
+      stuck = 0;
+    } else {
+      usleep(2000);
+      ++stuck;
+    }
+    line->pump();
+    ASSERT_LE(line->outputWaiting(), StreamLine::kOutputBound + 4096 / 2 * 9);
+    ASSERT_LT(sent, size_t(64) << 20) << "the door kept reading";
+  }
+  EXPECT_GE(line->outputWaiting(), StreamLine::kOutputBound);
+  EXPECT_EQ(line->pollEvents() & POLLIN, 0) << "the caller is no longer read";
+  EXPECT_FALSE(line->carrierLost());
+  clock.advance(1093);
+  EXPECT_TRUE(line->carrierLost());
 }
 
 }  // namespace
