@@ -534,6 +534,10 @@ class Door:
             t.join(2)
         self.threads = []
 
+    def stop_reading(self):
+        """The caller reads nothing more (and stays connected)."""
+        self._stop_readers()
+
     def hang_up(self):
         """The caller hangs up: the socket is closed, or the pty master."""
         self._stop_readers()

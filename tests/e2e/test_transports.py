@@ -87,7 +87,8 @@ def menu_then_terminate(name):
 
 def hang_up_at_any_key(name):
     """A refused caller views the standings and hangs up at "Press Any
-    Key": the lost-carrier path, code 0, score file unchanged."""
+    Key": the lost-carrier path within two seconds, code 0, score file
+    unchanged."""
     def test(binary, source):
         with workdir_with_week(binary, source, "Jean Tester") as w, \
                 start(binary, w, name, "Jean Tester") as door:
@@ -98,8 +99,8 @@ def hang_up_at_any_key(name):
             check("Jean Tester" in door.caller.row(9), "standings row 9: %r" % door.caller.row(9))
             before = w.read("VORDA.ply")
             door.hang_up()
-            # One second for the carrier, five for the unfinished grid's notice.
-            code = door.wait_exit(10)
+            # One second for the carrier's message; the rest is cut short.
+            code = door.wait_exit(2)
             check(code == 0, "exit code %s after the hang-up" % code)
             check(w.read("VORDA.ply") == before, "the score file changed after the hang-up")
     test.__name__ = "hang_up_at_any_key_" + name
