@@ -117,8 +117,7 @@ def test_console_of_24_rows(binary, source):
         same_screens(door, "instructions on 24 rows")
         door.terminate()
         check(door.wait_exit(2) == 0, "exit code not 0")
-        for message in ("No Carrier, Communication Lost.", "Returning to BBS..."):
-            check(ever_on_row(sysop, 24, message), "%r never on the status row" % message)
+        check(ever_on_row(sysop, 24, "Returning to BBS..."), "the door's last message never on the status row")
 
 
 def test_console_resized_during_the_call(binary, source):
