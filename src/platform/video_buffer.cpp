@@ -55,7 +55,11 @@ void VideoBuffer::fill(int top, int left, int bottom, int right, Cell cell) {
   Rect r = clampRect(top, left, bottom, right);
   if (r.empty()) return;
   touch(r.bottom);
-  for (int row = r.top; row <= r.bottom; ++row) std::fill_n(&at(row, r.left), r.right - r.left + 1, cell);
+  // One row of the cell, copied into each row of the rectangle.
+  std::array<Cell, kCols> line;
+  const int width = r.right - r.left + 1;
+  std::fill_n(line.begin(), width, cell);
+  for (int row = r.top; row <= r.bottom; ++row) std::copy_n(line.begin(), width, &at(row, r.left));
 }
 
 void VideoBuffer::scrollUp(int top, int left, int bottom, int right, int lines, uint8_t attr) {

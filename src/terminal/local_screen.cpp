@@ -1,6 +1,11 @@
 #include "terminal/local_screen.h"
 
 #include <algorithm>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorda {
 
@@ -371,14 +376,23 @@ void LocalScreen::render(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    // Plain characters between sequences are the bulk of every screen; a
-    // run of them goes to the cells at once, without the parser.
-    if (!insert_ && parser_.state() == ScreenParser::State::Ground) {
-      const uint8_t* run = p;
-      while (run < end && kPrintsInGround[*run]) ++run;
-      if (run > p) {
-        putRun(p, size_t(run - p));
-        p = run;
+    // Plain characters between sequences are the bulk of every screen; they
+    // go to the cells at once, without the parser, up to the right margin
+    // (what put() does for each of them).
+    if (!insert_ && parser_.state() == ScreenParser::State::Ground && col_ >= left_ && col_ <= right_ &&
+        kPrintsInGround[*p]) {
+      const int n = putPlain(p, int(std::min<ptrdiff_t>(right_ - col_ + 1, end - p)));
+      p += n;
+      col_ += n;
+      if (col_ > right_) {
+        col_ = left_;
+        lineFeed();
+      }
+      continue;
+    }
+    if (*p == kEsc && parser_.state() == ScreenParser::State::Ground) {
+      if (const size_t n = cursorOrColour(p, end)) {
+        p += n;
         continue;
       }
     }
@@ -387,26 +401,90 @@ void LocalScreen::render(std::string_view text) {
   syncHardwareCursor();
 }
 
-// What put() does for each glyph of the run, a row segment at a time.
-void LocalScreen::putRun(const uint8_t* glyphs, size_t count) {
-  while (count > 0) {
-    if (col_ < left_ || col_ > right_) {  // never so; put() reports it
-      put(*glyphs++, false);
-      --count;
+// ESC [ with numbers and a cursor move or colour change at its end, whole
+// in the text, as the parser would carry it out (the colour changes and
+// cursor moves of every screen); the bytes it took, or 0 when the sequence
+// is anything else, for the parser to read.
+size_t LocalScreen::cursorOrColour(const uint8_t* start, const uint8_t* end) {
+  const uint8_t* p = start + 1;
+  if (p == end || *p++ != '[') return 0;
+  ScreenCommand cmd;
+  std::array<uint16_t, ScreenParser::kMaxParams> params{};
+  int count = 0;
+  uint16_t number = 0;
+  bool digit = false;
+  auto store = [&] {
+    if (digit && count < ScreenParser::kMaxParams) params[size_t(count++)] = number;
+    number = 0;
+    digit = false;
+  };
+  for (; p < end; ++p) {
+    const uint8_t c = *p;
+    if (c >= '0' && c <= '9') {
+      if (number >= 199) return 0;  // the parser abandons the sequence
+      number = uint16_t(number * 10 + (c - '0'));
+      digit = true;
       continue;
     }
-    const size_t room = size_t(right_ - col_ + 1);
-    const size_t n = count < room ? count : room;
-    Cell* cells = video_.rowCells(row_) + (col_ - 1);
-    for (size_t i = 0; i < n; ++i) cells[i] = Cell{glyphs[i], attribute_};
-    glyphs += n;
-    count -= n;
-    col_ += int(n);
-    if (col_ > right_) {
-      col_ = left_;
-      lineFeed();
+    if (c == ';') {
+      store();
+      continue;
     }
+    store();
+    const uint16_t first = count >= 1 && params[0] ? params[0] : 1;
+    switch (c) {
+      case 'H':
+      case 'f':
+        cmd.op = ScreenOp::CursorTo;
+        cmd.argc = 2;
+        cmd.args[0] = first;
+        cmd.args[1] = count >= 2 && params[1] ? params[1] : 1;
+        break;
+      case 'A': case 'B': case 'C': case 'D':
+        cmd.op = c == 'A' ? ScreenOp::CursorUp : c == 'B' ? ScreenOp::CursorDown
+                 : c == 'C' ? ScreenOp::CursorRight : ScreenOp::CursorLeft;
+        cmd.argc = 1;
+        cmd.args[0] = first;
+        break;
+      case 'm':
+        cmd.op = ScreenOp::SetGraphics;
+        cmd.argc = count > 0 ? count : 1;
+        std::copy_n(params.begin(), count, cmd.args.begin());  // no parameter: 0
+        break;
+      default:
+        return 0;
+    }
+    execute(cmd);
+    return size_t(p + 1 - start);
   }
+  return 0;  // cut short by the end of the text: the parser keeps its state
+}
+
+// Puts glyphs at the cursor, up to `most` of them, while they are plain
+// characters (at least the first is); how many.  The cursor stays.
+int LocalScreen::putPlain(const uint8_t* glyphs, int most) {
+  static_assert(sizeof(Cell) == 2, "a cell is its character and its attribute");
+  Cell* cells = video_.rowCells(row_) + (col_ - 1);
+  const uint8_t attribute = attribute_;
+  int n = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time while none is below 28 (every byte from 28 on is a
+  // plain character): the bytes interleaved with the attribute are cells.
+  const __m128i controls = _mm_set1_epi8(27);
+  const __m128i attributes = _mm_set1_epi8(char(attribute));
+  while (n + 16 <= most) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyphs + n));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes)) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n), _mm_unpacklo_epi8(bytes, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n + 8), _mm_unpackhi_epi8(bytes, attributes));
+    n += 16;
+  }
+#endif
+  while (n < most && kPrintsInGround[glyphs[n]]) {
+    cells[n] = Cell{glyphs[n], attribute};
+    ++n;
+  }
+  return n;
 }
 
 void LocalScreen::renderChar(uint8_t c) { parser_.feed(c, *this); }

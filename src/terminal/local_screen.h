@@ -162,7 +162,8 @@ class LocalScreen : private ScreenSink {
   void renderChar(uint8_t c);
   void execute(const ScreenCommand& command) override;
   void put(uint8_t glyph, bool insert);
-  void putRun(const uint8_t* glyphs, size_t count);
+  int putPlain(const uint8_t* glyphs, int most);
+  size_t cursorOrColour(const uint8_t* start, const uint8_t* end);
   void lineFeed();
   void blankWindow();
   void setGraphics(const ScreenCommand& command);

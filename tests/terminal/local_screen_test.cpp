@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,53 @@ INSTANTIATE_TEST_SUITE_P(LocalScreen, Sequences, ::testing::ValuesIn(cases()),
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
+
+// Random streams of what screens are made of (runs of text past the right
+// margin, colour and cursor sequences with odd parameters, controls, AVATAR
+// codes, insert mode) read whole and one byte per text: whole texts take
+// the fast paths for plain text and for cursor and colour sequences, single
+// bytes the parser alone.
+TEST(LocalScreen, RandomStreamsReadWholeOrByteByByteGiveTheSameScreen) {
+  std::mt19937 random(2024);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::string finals = "HfABCDmJKsunMx?";
+  for (int round = 0; round < 300; ++round) {
+    std::string stream;
+    for (int token = 0; token < 60; ++token) {
+      switch (pick(0, 6)) {
+        case 0:
+        case 1:
+          for (int n = pick(1, 120); n > 0; --n) stream += char(pick(0, 9) == 0 ? pick(128, 255) : pick(32, 126));
+          break;
+        case 2:
+        case 3: {
+          stream += E + "[";
+          for (int n = pick(0, 12); n > 0; --n) {
+            if (pick(0, 4)) stream += std::to_string(pick(0, 3) ? pick(0, 47) : pick(0, 99999));
+            stream += ';';
+          }
+          if (pick(0, 1)) stream += std::to_string(pick(0, 300));
+          stream += finals[size_t(pick(0, int(finals.size()) - 1))];
+          break;
+        }
+        case 4: stream += char("\b\t\n\f\r\x1b"[pick(0, 5)]); break;
+        case 5: stream += bytes({22, pick(1, 14), pick(1, 30), pick(1, 30)}); break;
+        default: stream += char(pick(0, 255)); break;
+      }
+    }
+    for (bool avatar : {true, false}) {
+      Screen whole(avatar), split(avatar);
+      whole.screen.render(stream);
+      for (char b : stream) split.screen.render(std::string_view(&b, 1));
+      ASSERT_TRUE(whole.video == split.video) << "round " << round;
+      ASSERT_EQ(whole.screen.attribute(), split.screen.attribute()) << "round " << round;
+      ASSERT_EQ(whole.screen.row(), split.screen.row()) << "round " << round;
+      ASSERT_EQ(whole.screen.col(), split.screen.col()) << "round " << round;
+      ASSERT_EQ(whole.screen.insertMode(), split.screen.insertMode()) << "round " << round;
+      ASSERT_EQ(whole.screen.parser().state(), split.screen.parser().state()) << "round " << round;
+    }
+  }
+}
 
 TEST(LocalScreen, ResetAndClearKeepStatusRows) {
   Screen s;
