@@ -1,5 +1,6 @@
 #include "platform/real_key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -301,12 +302,18 @@ int KeyDecoder::decodeSequence(size_t at, bool alt) {
     if (f >= 'A' && f <= 'E') emit(Ext(kF1 + (f - 'A')), 1);
     return int(i + 2 - at);
   }
-  int params[2] = {-1, -1};
-  int count = 0;
+  // The key and its modifier; a key sends no more, and further parameters
+  // are read past without being kept.  Checked access: a wrong bound here
+  // must fail loudly, never write beyond the two.
+  std::array<int, 2> params = {-1, -1};
+  size_t count = 0;
   while (i < size) {
     const unsigned char p = uint8_t(pending_[i]);
     if (p >= '0' && p <= '9') {
-      if (count < 2) params[count] = std::min(999, (params[count] < 0 ? 0 : params[count]) * 10 + (p - '0'));
+      if (count < params.size()) {
+        int& param = params.at(count);
+        param = std::min(999, (param < 0 ? 0 : param) * 10 + (p - '0'));
+      }
     } else if (p == ';') {
       ++count;
     } else if (p >= 0x20 && p <= 0x3F) {

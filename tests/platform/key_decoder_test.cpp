@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"functionKeys", {"\x1bOP\x1bOS\x1b[15~\x1b[21~\x1b[24~\x1b[[A"},
              {ext(59), ext(62), ext(63), ext(68), ext(134), ext(59)}},
         Case{"modifiedKeys", {"\x1b[1;5D\x1b[1;2P\x1b[5;5~\x1b[1;3A"}, {ext(115), ext(84), ext(132), alt(152)}},
+        // F11 and F12 with Shift, Ctrl and Alt: the four scan codes of each.
+        Case{"modifiedF11F12", {"\x1b[23;2~\x1b[23;5~\x1b[23;3~\x1b[24;2~\x1b[24;5~\x1b[24;3~"},
+             {ext(135), ext(137), alt(139), ext(136), ext(138), alt(140)}},
+        Case{"parametersPastTheModifierIgnored", {"\x1b[1;2;3~\x1b[1;5;7;9Dk"}, {ext(71), ext(115), key("k")}},
         Case{"altBeforeSequence", {"\x1b\x1b[A"}, {alt(152)}},
         Case{"sysopChords", {"\x1br\x1bh\x1bj\x1bx\x1b" "c\x1b-\x1b="},
              {alt(19), alt(35), alt(36), alt(45), alt(46), alt(130), alt(131)}},
