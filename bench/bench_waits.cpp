@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "fake/kit_harness.h"
 #include "platform/real_clock.h"
 #include "platform/real_console.h"
 #include "platform/real_line.h"
 #include "platform/real_signals.h"
 #include "platform/real_waiter.h"
+#include "session/kit_texts.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -148,7 +148,14 @@ int main(int argc, char** argv) {
   RealWaiter waiter(clock, console, line, &line);
   Platform platform{clock, calendar, console, line, waiter};
   Terminal kit(platform);
-  KitSettings settings = fake::TypicalKitSettings({.remote = true, .minutes = 60});
+  // The settings a remote caller with an hour left gets from the door.
+  DoorSession session;
+  session.userName = "Bench Caller";
+  session.commPort = "1";
+  session.connectSpeed = "38400 BAUD,N,8,1";
+  session.minutesLeft = "60";
+  KitSettings settings = BuildKitSettings(session);
+  WriteBannerLabels(settings, session.graphics);
   int16_t selector = 0, irq = 0;
   kit.StartTerminal(settings, selector, irq, 2);
 
