@@ -1,10 +1,13 @@
-// The door's entry point: reads the command line, runs the start-up, and
-// hands the call to RunDoor, which builds the real platform.  Every way out
-// ends here with exit code 0, which is what a BBS expects of a door.
+// The door's entry point: reads the command line, runs the start-up, reads
+// the configuration, builds the real platform and runs the call on it.  The
+// end of the program, thrown from wherever the door leaves, is caught here
+// and nowhere else; every way out gives exit code 0, which is what a BBS
+// expects of a door.
 
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,8 +15,10 @@
 
 #include "platform/calendar.h"
 #include "platform/real_console.h"
+#include "platform/real_platform.h"
 #include "session/check.h"
 #include "session/command_line.h"
+#include "session/config.h"
 #include "session/door.h"
 #include "session/standings_command.h"
 #include "session/startup.h"
@@ -36,6 +41,25 @@ bool localRun = false;
 
 void reportToSysop(const std::string& text) {
   vorda::StartupReport(vorda::StandardErrorIsTheSysops(localRun, {})).report(text);
+}
+
+// The call, from its configuration to the way out.  What cannot be used is
+// reported before the real platform takes the sysop's terminal, so that it
+// stays readable on standard error when that is the sysop's.
+int runCall(const vorda::StartupResult& start) {
+  const vorda::StartupReport report = vorda::StartupReportFor(start);
+  std::string error;
+  const std::optional<vorda::DoorConfig> config = vorda::readConfig(start.configPath, &error);
+  if (!config) {
+    report.report(error + '\n');
+    return 0;
+  }
+  std::unique_ptr<vorda::RealPlatform> real = vorda::RealPlatform::open(vorda::ChooseTransport(start), error);
+  if (!real) {
+    report.report("VORDA: the caller's line cannot be used: " + error + '\n');
+    return 0;
+  }
+  vorda::RunCall(real->platform(), start, *config);
 }
 
 int run(int argc, char** argv) {
@@ -81,11 +105,7 @@ int run(int argc, char** argv) {
       reportToSysop(startupMessages.str());
   }
   if (!start) return 0;
-  try {
-    return vorda::RunDoor(*start);
-  } catch (const vorda::ProgramExit& exit) {
-    return exit.code;
-  }
+  return runCall(*start);
 }
 
 }  // namespace

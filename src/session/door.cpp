@@ -2,14 +2,9 @@
 
 #include <unistd.h>
 
-#include <iostream>
-#include <optional>
-#include <ostream>
-
 #include "game/game.h"
 #include "records/records.h"
 #include "session/admission.h"
-#include "session/config.h"
 #include "session/farewell.h"
 #include "terminal/terminal.h"
 #include "terminal/text_helpers.h"
@@ -45,10 +40,11 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
   QuitToBBS(term, config);
 }
 
-// The call once its configuration is read: the kit, the door-ending event,
-// the terminal check, the week's files, the admission.  Every end throws
-// ProgramExit.
-[[noreturn]] void runConfiguredCall(Platform& platform, const StartupResult& start, const DoorConfig& config) {
+}  // namespace
+
+// The kit, the door-ending event, the terminal check, the week's files, the
+// admission.
+void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& config) {
   Terminal term(platform);
   int16_t driverSelector = 0;
   int16_t irq = config.irqNumber;
@@ -75,8 +71,6 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
   }
   CarrierLostHandler(term, game, records, weekLoaded);
 }
-
-}  // namespace
 
 bool CallerIsRemote(const StartupResult& start) {
   // A drop file whose port is "0" and that names no transport is the sysop
@@ -158,38 +152,6 @@ KitSettings CallKitSettings(const StartupResult& start) {
   KitSettings kit = start.kit;
   if (CallerIsRemote(start) && WholeNumber(kit.text(33)) == 0) kit.text(33) = "1";
   return kit;
-}
-
-int RunCall(Platform& platform, const StartupResult& start, std::ostream& sysop) {
-  std::string error;
-  const std::optional<DoorConfig> config = readConfig(start.configPath, &error);
-  if (!config) {
-    sysop << error << '\n';
-    return 0;
-  }
-  runConfiguredCall(platform, start, *config);
-}
-
-int RunDoor(const StartupResult& start) {
-  // Both reports come before the real platform takes the sysop's terminal,
-  // so that they stay readable on standard error when it is the sysop's.
-  const StartupReport report = StartupReportFor(start);
-  std::string error;
-  const std::optional<DoorConfig> config = readConfig(start.configPath, &error);
-  if (!config) {
-    report.report(error + '\n');
-    return 0;
-  }
-  std::unique_ptr<RealPlatform> real = RealPlatform::open(ChooseTransport(start), error);
-  if (!real) {
-    report.report("VORDA: the caller's line cannot be used: " + error + '\n');
-    return 0;
-  }
-  try {
-    runConfiguredCall(real->platform(), start, *config);
-  } catch (const ProgramExit& exit) {
-    return exit.code;
-  }
 }
 
 }  // namespace vorda

@@ -3,24 +3,20 @@
 // configuration, the terminal kit, the door-ending event and its handler,
 // the terminal check, the week's files, then the admission and the menu.
 
-#include <iosfwd>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/real_platform.h"
+#include "session/config.h"
 #include "session/startup.h"
 
 namespace vorda {
 
-// Runs the call on a platform.  Returns 0 when the configuration cannot be
-// used (the reason goes to `sysop`, nothing to the caller); every other end
-// throws ProgramExit from the kit's LeaveDoor.
-int RunCall(Platform& platform, const StartupResult& start, std::ostream& sysop);
-
-// Builds the real platform for the caller's transport and runs the call;
-// returns the exit code.  A configuration or a transport that cannot be used
-// is reported on standard error before the sysop's terminal is taken over.
-int RunDoor(const StartupResult& startup);
+// Runs the call on a platform with its configuration (read by readConfig
+// from start.configPath): the tests run it on the fake platform, main on the
+// real one.  Never returns: every end throws ProgramExit from the kit's
+// LeaveDoor, and main alone catches it.
+[[noreturn]] void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& config);
 
 // A caller is on a line when the drop file says so (a port other than "0",
 // or a transport it names) or the command line names a transport; and a

@@ -1,7 +1,8 @@
 #pragma once
 // Whole calls on the fake platform: a working directory of its own with a
-// configuration, the start-up's result for a caller, RunCall until it ends,
-// and the caller's screen rebuilt from the bytes the caller received.
+// configuration, the start-up's result for a caller, the configuration read
+// and RunCall until it ends, and the caller's screen rebuilt from the bytes
+// the caller received.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "records/dates.h"
 #include "records/letters.h"
 #include "records/score_file.h"
+#include "session/config.h"
 #include "session/door.h"
 #include "session/kit_texts.h"
 #include "terminal/local_screen.h"
@@ -138,15 +140,22 @@ class CallTest : public ::testing::Test {
     start.dates = Dates();
     start.configPath = "VORDA.CFG";
 
-    std::ostringstream sysop;
+    // As main does: a configuration that cannot be used goes to the sysop
+    // and ends the program with 0 before any call starts.
     CallEnd end;
+    std::string error;
+    const std::optional<DoorConfig> config = readConfig(start.configPath, &error);
+    if (!config) {
+      end.code = 0;
+      end.sysop = error + '\n';
+      return end;
+    }
     try {
-      end.code = RunCall(machine_->platform, start, sysop);
+      RunCall(machine_->platform, start, *config);
     } catch (const ProgramExit& exit) {
       end.programExit = true;
       end.code = exit.code;
     }
-    end.sysop = sysop.str();
     return end;
   }
 
