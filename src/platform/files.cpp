@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 namespace vorda {
@@ -237,13 +239,13 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
   std::string path = resolvePath(name);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = describe(name, errno);
+    if (error) *error = describe(path, errno);
     return std::nullopt;
   }
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    if (error) *error = describe(name, EISDIR);
+    if (error) *error = describe(path, EISDIR);
     return std::nullopt;
   }
   // Read straight into the text (sized by the file, grown if it grows): a
@@ -258,7 +260,7 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      if (error) *error = describe(name, err);
+      if (error) *error = describe(path, err);
       return std::nullopt;
     }
     if (n == 0) break;
@@ -306,69 +308,125 @@ bool readFileInChunks(std::string_view name, const std::function<bool(std::strin
   return true;
 }
 
-bool replaceFile(std::string_view name, std::string_view content, std::string* error) {
-  std::string path = resolvePath(name);
+namespace {
+
+// The file that replacing `name` writes, and its directory and entry name.
+struct Target {
+  std::string path, dir, base;
+};
+
+bool replacementTarget(std::string_view name, Target& t, std::string* error) {
+  t.path = resolvePath(name);
   // A symbolic link (a bulletin linked into the BBS's own folders) keeps
   // pointing where it did: the file it names is the one replaced.
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      path = real;
+  if (lstat(t.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = realpath(t.path.c_str(), nullptr)) {
+      t.path = real;
       std::free(real);
     }
   }
-  std::string dir, base;
-  if (auto slash = path.rfind('/'); slash == std::string::npos) {
-    dir = ".";
-    base = path;
+  if (auto slash = t.path.rfind('/'); slash == std::string::npos) {
+    t.dir = ".";
+    t.base = t.path;
   } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
+    t.dir = slash == 0 ? "/" : t.path.substr(0, slash);
+    t.base = t.path.substr(slash + 1);
   }
-  if (base.empty()) {
-    if (error) *error = describe(name, EISDIR);
+  if (t.base.empty()) {
+    if (error) *error = describe(t.path, EISDIR);
     return false;
   }
+  return true;
+}
 
+// A new temporary file beside the target, open for writing; -1 with the
+// reason in *error when none can be made.
+int makeTemporary(const Target& t, std::string& temp, std::string* error) {
   static unsigned counter = 0;
-  std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = joinPath(dir, "." + base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = joinPath(t.dir, "." + t.base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) {
-    if (error) *error = describe(name, errno);
+  if (fd < 0 && error) *error = describe(t.path, errno);
+  return fd;
+}
+
+// Whether the existing file at `path` may be replaced (st from stat).
+bool replaceable(const std::string& path, const struct stat& st, std::string* error) {
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = path + ": not a regular file";
     return false;
   }
+  if ((st.st_mode & 0222) == 0) {
+    if (error) *error = path + ": the file is read-only";
+    return false;
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (error) *error = describe(path, errno);
+    return false;
+  }
+  return true;
+}
 
+}  // namespace
+
+bool canReplace(std::string_view name, std::string* error) {
+  Target t;
+  if (!replacementTarget(name, t, error)) return false;
+  struct stat st;
+  if (stat(t.path.c_str(), &st) != 0) return true;
+  return replaceable(t.path, st, error);
+}
+
+bool canWriteBeside(std::string_view name, std::string* error) {
+  Target t;
+  if (!replacementTarget(name, t, error)) return false;
+  std::string temp;
+  int fd = makeTemporary(t, temp, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(temp.c_str());
+  return true;
+}
+
+bool replaceFile(std::string_view name, std::string_view content, std::string* error) {
+  Target t;
+  if (!replacementTarget(name, t, error)) return false;
+  struct stat st;
+  const bool existed = stat(t.path.c_str(), &st) == 0;
+  if (existed && !replaceable(t.path, st, error)) return false;
+
+  std::string temp;
+  int fd = makeTemporary(t, temp, error);
+  if (fd < 0) return false;
   auto fail = [&](int err) {
     ::close(fd);
     ::unlink(temp.c_str());
-    if (error) *error = describe(name, err);
+    if (error) *error = describe(t.path, err);
     return false;
   };
-  bool existed = stat(path.c_str(), &st) == 0;
   if (existed) (void)fchmod(fd, st.st_mode & 07777);
   if (!writeAll(fd, content)) return fail(errno);
   if (fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    if (error) *error = describe(name, err);
+    if (error) *error = describe(t.path, err);
     return false;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::rename(temp.c_str(), t.path.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    if (error) *error = describe(name, err);
+    if (error) *error = describe(t.path, err);
     return false;
   }
   // The new content is in place now; flushing the directory makes the
   // rename itself survive a power cut.  Some file systems cannot flush a
   // directory, which takes nothing from the replacement already made.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(t.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     (void)fsync(dfd);
     ::close(dfd);
@@ -376,10 +434,70 @@ bool replaceFile(std::string_view name, std::string_view content, std::string* e
   return true;
 }
 
+bool writeNewFile(std::string_view name, std::string_view content, std::string* error) {
+  const std::string path = resolvePath(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = describe(path, errno);
+    return false;
+  }
+  const bool ok = writeAll(fd, content) && fsync(fd) == 0;
+  const int err = errno;
+  if (::close(fd) != 0 || !ok) {
+    ::unlink(path.c_str());
+    if (error) *error = describe(path, ok ? errno : err);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The process id in a name that replaceFile gave its temporary file
+// (".NAME.tmp-PID-N"), or 0 for any other name.
+long temporaryOwner(std::string_view n) {
+  if (n.size() < 2 || n.front() != '.') return 0;
+  const size_t tag = n.rfind(".tmp-");
+  if (tag == std::string_view::npos || tag == 0) return 0;
+  std::string_view rest = n.substr(tag + 5);
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size() || dash > 9) return 0;
+  auto digits = [](std::string_view d) {
+    for (char c : d)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+  return std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+}
+
+bool processAlive(long pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+}  // namespace
+
+std::vector<std::string> removeStaleTemporaries(std::string_view dirName, int maxAgeSeconds) {
+  std::vector<std::string> removed;
+  const std::string dir = dirName.empty() ? "" : resolvePath(dirName);
+  auto names = listDirectory(dir);
+  if (!names) return removed;
+  const time_t now = ::time(nullptr);
+  for (const auto& n : *names) {
+    const long pid = temporaryOwner(n);
+    if (pid <= 0) continue;
+    const std::string path = joinPath(dir, n);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool old = now - st.st_mtime > maxAgeSeconds;
+    if (!old && processAlive(pid)) continue;
+    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  }
+  return removed;
+}
+
 bool removeFile(std::string_view name, std::string* error) {
   std::string path = resolvePath(name);
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-  if (error) *error = describe(name, errno);
+  if (error) *error = describe(path, errno);
   return false;
 }
 
@@ -405,9 +523,9 @@ std::vector<std::string> splitLines(std::string_view content) {
 
 FileLock::FileLock(std::string_view lockFileName) {
   std::string path = resolvePath(lockFileName);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error_ = describe(lockFileName, errno);
+    error_ = describe(path, errno);
     return;
   }
   struct flock fl;
@@ -418,7 +536,7 @@ FileLock::FileLock(std::string_view lockFileName) {
   fl.l_len = 0;  // the whole file
   while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
     if (errno == EINTR) continue;
-    error_ = describe(lockFileName, errno);
+    error_ = describe(path, errno);
     ::close(fd);
     return;
   }

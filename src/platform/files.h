@@ -50,9 +50,34 @@ bool readFileInChunks(std::string_view name, const std::function<bool(std::strin
 
 // Replaces the file as a whole: writes a temporary file in the same
 // directory, flushes it to disk, renames it over the old one and flushes the
-// directory.  On failure the old file is left as it was, the temporary file
-// is removed, and the reason is in *error.
+// directory.  A new file is made with mode 0644 at most (less as the umask
+// says); a replaced one keeps its mode.  Only a regular file is replaced,
+// and never one that is read-only (no write permission bit, or none for this
+// process): the sysop made it so on purpose.  On failure the old file is
+// left as it was, the temporary file is removed, and the reason, naming the
+// path, is in *error.
 bool replaceFile(std::string_view name, std::string_view content, std::string* error = nullptr);
+
+// Whether replaceFile could make its temporary file beside `name`: makes one
+// and removes it again.  False (the reason in *error) when the directory
+// cannot be written.
+bool canWriteBeside(std::string_view name, std::string* error = nullptr);
+
+// Whether replaceFile would replace an existing `name`; true when there is
+// no such file.  False (the reason in *error) for a read-only file or one
+// that is not a regular file.
+bool canReplace(std::string_view name, std::string* error = nullptr);
+
+// Writes a file that must not exist yet (never replacing anything, not
+// following a link), mode 0644 at most, flushed to disk.
+bool writeNewFile(std::string_view name, std::string_view content, std::string* error = nullptr);
+
+// The temporary files that replaceFile leaves when the process is killed
+// between making one and renaming it (".NAME.tmp-PID-N" in the directory
+// `dir`, "" the working directory) are removed when their process is gone
+// or when they are older than `maxAgeSeconds`.  A process that is alive may
+// still be writing its own.  Gives the paths removed.
+std::vector<std::string> removeStaleTemporaries(std::string_view dir, int maxAgeSeconds);
 
 // Deletes a file; true when it is gone afterwards (also when it never was).
 bool removeFile(std::string_view name, std::string* error = nullptr);
@@ -67,6 +92,8 @@ std::vector<std::string> splitLines(std::string_view content);
 class FileLock {
  public:
   // Blocks until the lock is granted, or fails (held() false, error()).
+  // The lock file is made with mode 0644 at most; a symbolic link in its
+  // place is refused, never followed.
   explicit FileLock(std::string_view lockFileName);
   ~FileLock();
   FileLock(const FileLock&) = delete;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fake/unprivileged.h"
+
 namespace fs = std::filesystem;
 using namespace vorda;
 
@@ -198,9 +200,104 @@ TEST_F(FilesTest, ReplaceFileThatCannotBeWrittenKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old);
 
   EXPECT_FALSE(ok);
-  EXPECT_NE(error.find("VORDA.PLY"), std::string::npos) << error;
+  EXPECT_NE(error.find("VORDA.ply"), std::string::npos) << error;  // the file really opened
   EXPECT_EQ(slurp("VORDA.ply"), "the old scores");
   EXPECT_EQ(entries(), std::vector<std::string>{"VORDA.ply"});
+}
+
+TEST_F(FilesTest, ReplaceFileMakesNewFilesAtMost0644) {
+  const mode_t old = umask(0);
+  const bool ok = replaceFile("NEW.TXT", "x");
+  FileLock lock("VORDA.LCK");
+  umask(old);
+  ASSERT_TRUE(ok);
+  ASSERT_TRUE(lock.held());
+  struct stat st;
+  ASSERT_EQ(stat("NEW.TXT", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(stat("VORDA.LCK", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(FilesTest, ReplaceFileLeavesReadOnlyAndSpecialFilesAlone) {
+  mkfifo("PIPE.TXT", 0644);
+  write("SCORES", "kept");
+  chmod("SCORES", 0444);
+  write("real/kept.txt", "kept");
+  chmod("real/kept.txt", 0444);
+  fs::create_symlink("real/kept.txt", "LINK.TXT");
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"SCORES", "read-only"},    // refused even by root, who could write it
+      {"link.txt", "read-only"},  // the link's target is what counts
+      {"PIPE.TXT", "not a regular file"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    std::string error, why;
+    EXPECT_FALSE(canReplace(c.name, &why)) << c.name;
+    EXPECT_FALSE(replaceFile(c.name, "new", &error)) << c.name;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(why, error);
+  }
+  EXPECT_EQ(slurp("SCORES"), "kept");
+  EXPECT_EQ(slurp("real/kept.txt"), "kept");
+  EXPECT_EQ(fs::status("PIPE.TXT").type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+  EXPECT_TRUE(canReplace("NOT.THERE"));
+}
+
+TEST_F(FilesTest, AnUnwritableDirectoryOrFileIsFoundBeforeAnyWrite) {
+  write("mine/OWN.TXT", "x");
+  write("theirs.txt", "x");
+  test::GiveToUnprivileged("mine");
+  test::GiveToUnprivileged("mine/OWN.TXT");
+  chmod(".", 0755);
+  const int code = test::RunUnprivileged([] {
+    std::string error;
+    if (!canWriteBeside("mine/OWN.TXT") || !canReplace("mine/OWN.TXT")) return 1;
+    if (canReplace("theirs.txt", &error) || error.find("Permission denied") == std::string::npos) return 2;
+    chmod("mine", 0555);
+    if (canWriteBeside("mine/OWN.TXT", &error) || error.find("mine/OWN.TXT") == std::string::npos) return 3;
+    if (replaceFile("mine/OWN.TXT", "new")) return 4;
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(slurp("mine/OWN.TXT"), "x");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"mine", "theirs.txt"}));
+  EXPECT_EQ(fs::directory_iterator("mine")->path().filename(), "OWN.TXT");
+}
+
+TEST_F(FilesTest, WriteNewFileNeverReplacesAnything) {
+  ASSERT_TRUE(writeNewFile("COPY", "first"));
+  std::string error;
+  EXPECT_FALSE(writeNewFile("copy", "second", &error));
+  EXPECT_NE(error.find("COPY"), std::string::npos) << error;
+  fs::create_symlink("elsewhere", "LINK");
+  EXPECT_FALSE(writeNewFile("LINK", "third"));
+  EXPECT_EQ(slurp("COPY"), "first");
+  EXPECT_FALSE(fs::exists("elsewhere"));
+}
+
+TEST_F(FilesTest, LeftoverTemporariesOfDeadOrOldWritersAreRemoved) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string me = std::to_string(getpid()), gone = std::to_string(dead);
+  write(".VORDA.ply.tmp-" + gone + "-1", "x");  // its writer was killed
+  write(".VORDA.DAT.tmp-" + me + "-7", "x");    // a living writer's
+  write(".BULL.TXT.tmp-" + me + "-8", "x");     // a living writer's, but old
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(".BULL.TXT.tmp-" + me + "-8", longAgo);
+  for (const char* other : {"VORDA.ply", ".hidden", ".x.tmp-12", ".x.tmp-1-2z", "x.tmp-1-2"}) write(other, "x");
+  fs::create_directory(".d.tmp-" + gone + "-2");
+
+  const auto removed = removeStaleTemporaries("", 300);
+  EXPECT_EQ(removed.size(), 2u);
+  EXPECT_EQ(entries(), (std::vector<std::string>{".VORDA.DAT.tmp-" + me + "-7", ".d.tmp-" + gone + "-2", ".hidden",
+                                                 ".x.tmp-1-2z", ".x.tmp-12", "VORDA.ply", "x.tmp-1-2"}));
 }
 
 TEST_F(FilesTest, RemoveFile) {
@@ -275,6 +372,12 @@ TEST_F(FilesTest, FileLockIsExclusiveAndOutlivesNoHolder) {
   waitpid(child, nullptr, 0);
   FileLock after("VORDA.LCK");
   EXPECT_TRUE(after.held());
+
+  // A link planted in the lock file's place is never followed.
+  fs::create_symlink("elsewhere", "LINKED.LCK");
+  FileLock linked("LINKED.LCK");
+  EXPECT_FALSE(linked.held());
+  EXPECT_FALSE(fs::exists("elsewhere"));
 
   FileLock nowhere("NO\\SUCH\\DIR\\X.LCK");
   EXPECT_FALSE(nowhere.held());
