@@ -1,5 +1,7 @@
 #include "game/game.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "game/dictionary.h"
@@ -360,7 +362,10 @@ Game::Step Game::DoScoreGame() {
 
 Game::Step Game::DoShowGameTotal() {
   term_.PrintCoded(" This games total points " + SignedText(state_.GamePoints) + "      ", 22, 37, 14, 0);
-  state_.PlayerTotal += state_.GamePoints;
+  // A total read from a damaged score file may lie near the largest number
+  // the file can hold; it stops there rather than turning negative.
+  const int64_t total = int64_t(state_.PlayerTotal) + state_.GamePoints;
+  state_.PlayerTotal = int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
   state_.GamePoints = 0;
   return Step::AfterGame;
 }

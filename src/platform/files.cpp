@@ -182,6 +182,33 @@ std::string resolvePath(std::string_view name) {
   return path;
 }
 
+std::string absolutePath(std::string_view name) {
+  std::string path = resolvePath(name);
+  if (path.empty()) path = ".";
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+    return path;
+  }
+  // Not there (yet): its directory written out in full, the name as it is.
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (char* real = realpath(dir.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return joinPath(out, base);
+  }
+  return path;
+}
+
+bool sameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  const bool hasA = stat(resolvePath(a).c_str(), &sa) == 0, hasB = stat(resolvePath(b).c_str(), &sb) == 0;
+  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return !hasA && !hasB && absolutePath(a) == absolutePath(b);
+}
+
 namespace {
 
 using ComponentMatch = std::optional<std::string> (*)(const std::string&, const std::string&);

@@ -19,6 +19,14 @@ namespace vorda {
 // that does not exist yet is created under the name given.
 std::string resolvePath(std::string_view name);
 
+// The path of what `name` denotes written out in full, for messages to the
+// sysop: absolute, with the links of its directories resolved.
+std::string absolutePath(std::string_view name);
+
+// Whether two names denote one file: both there and the same file (through
+// links of either kind), or neither there and the same full path.
+bool sameFile(std::string_view a, std::string_view b);
+
 // True only when exactly one directory entry matches the file pattern;
 // the last component may hold the DOS wildcards * and ?, matched without
 // regard to case.

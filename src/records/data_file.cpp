@@ -1,6 +1,7 @@
 #include "records/data_file.h"
 
 #include "platform/files.h"
+#include "records/dates.h"
 
 namespace vorda {
 
@@ -24,6 +25,19 @@ std::string DataPath(std::string_view dir, std::string_view name) {
   if (path.back() != '/' && path.back() != '\\') path += '/';
   path += name;
   return path;
+}
+
+std::string KeepDamagedCopy(std::string_view path, std::string_view content, double now, std::string* error) {
+  const std::string base = resolvePath(path) + ".damaged-" + StampText(now);
+  std::string why;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string copy = n == 1 ? base : base + "-" + std::to_string(n);
+    if (writeNewFile(copy, content, &why)) return copy;
+    if (FEXIST(copy)) continue;  // an earlier copy: try the next name
+    break;
+  }
+  if (error) *error = why;
+  return {};
 }
 
 }  // namespace vorda

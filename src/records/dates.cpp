@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace vorda {
 namespace {
@@ -64,6 +65,18 @@ std::string DateText(double serial) {
   serial = std::clamp(serial, -693593.0, 2958465.0);
   const Civil c = CivilFromDays(int64_t(std::floor(serial)) + kSerialEpoch);
   return std::to_string(c.month) + "/" + std::to_string(c.day) + "/" + std::to_string(c.year);
+}
+
+std::string StampText(double serial) {
+  if (!std::isfinite(serial)) serial = 0;
+  serial = std::clamp(serial, -693593.0, 2958465.0);
+  const double day = std::floor(serial);
+  const Civil c = CivilFromDays(int64_t(day) + kSerialEpoch);
+  const int seconds = std::clamp(int(std::lround((serial - day) * 86400.0)), 0, 86399);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", int(c.year), c.month, c.day, seconds / 3600,
+                seconds / 60 % 60, seconds % 60);
+  return text;
 }
 
 }  // namespace vorda

@@ -19,6 +19,9 @@ struct CallDates {
 
 CallDates ComputeCallDates(const LocalDateTime& now);
 
+// The date and time of a serial as "YYYYMMDD-HHMMSS", for file names.
+std::string StampText(double serial);
+
 // month/day/year without leading zeros, four-digit year: "3/9/2025".
 std::string DateText(double serial);
 

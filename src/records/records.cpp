@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "records/data_file.h"
+#include "records/game_directory.h"
 #include "records/letters.h"
 #include "records/maintenance.h"
 #include "records/score_update.h"
@@ -26,6 +27,9 @@ void Records::ClearPromptLine() { term_.PrintCoded(std::string(74, ' '), 18, 3, 
 // ---- The week's files -------------------------------------------------------
 
 bool Records::EnsureCurrentWeek() {
+  if (!PrepareGameDirectory(settings_.dataDir, settings_.dates,
+                            [this](std::string_view message) { term_.SysopNote(message); }))
+    return false;
   MaintenanceHooks hooks;
   hooks.drawTitle = [this] { DrawMaintenanceTitle(); };
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
@@ -56,12 +60,12 @@ bool Records::LoadWeekLetters() {
   const DataFile file = ReadDataFile(DataFilePath(kLettersFileName));
   if (file.state != FileState::Read) {
     term_.SysopNote("Cannot read the letters file " +
-                    (file.state == FileState::Missing ? DataFilePath(kLettersFileName) + ": it is missing"
+                    (file.state == FileState::Missing ? absolutePath(DataFilePath(kLettersFileName)) + ": it is missing"
                                                       : file.error));
     return false;
   }
   if (!LettersFileComplete(file.content)) {
-    term_.SysopNote("The letters file " + DataFilePath(kLettersFileName) +
+    term_.SysopNote("The letters file " + absolutePath(DataFilePath(kLettersFileName)) +
                     " is incomplete (fewer than 7 lines or a line shorter than 103 characters)");
     return false;
   }
@@ -80,6 +84,7 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
   ClearPromptLine();
   term_.PrintCoded("Updating Score Files...  ", 18, 3, 2, 0);
   term_.Pause(3);
+  bool stored = false;
   {
     // Re-read, change and rewrite under the lock, so that a result another
     // node stores at the same moment is kept; the bulletins follow under the
@@ -87,24 +92,48 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
     FileLock lock(DataFilePath(kLockFileName));
     if (!lock.held()) term_.SysopNote("Cannot lock " + lock.error() + "; going on without the lock");
     const std::string scorePath = DataFilePath(kScoreFileName);
-    LoadedScoreTable loaded = LoadScoreTable(scorePath, settings_.dates.WeekStart, settings_.dates.Today);
-    if (loaded.state == FileState::Unreadable) {
+    const auto note = [this](std::string_view message) { term_.SysopNote(message); };
+    LoadedScoreTable loaded;
+    if (MendDamagedScoreFile(scorePath, settings_.dates, note) == ScoreFileRepair::Failed) {
+      term_.SysopNote("This call's result was not stored");
+    } else if (loaded = LoadScoreTable(scorePath, settings_.dates.WeekStart, settings_.dates.Today);
+               loaded.state == FileState::Unreadable) {
       term_.SysopNote("Cannot read the score file " + loaded.error +
                       "; it was left untouched and this call's result was not stored");
     } else {
+      // What the standings show when the result cannot be stored: the file
+      // as it is, without a result that is nowhere but in memory.
+      ScoreTable asFound = loaded.table;
       ApplyTurnResult(loaded.table, {settings_.userName, playerTotal, missedDay, dayFlags, settings_.dates});
       std::string error;
-      if (!SaveScoreTable(scorePath, loaded.table, &error))
-        term_.SysopNote("Cannot write the score file " + error + "; this call's result was not stored");
-      table_ = std::move(loaded.table);
+      stored = SaveScoreTable(scorePath, loaded.table, &error);
+      if (!stored) term_.SysopNote("Cannot write the score file " + error + "; this call's result was not stored");
+      table_ = stored ? std::move(loaded.table) : std::move(asFound);
     }
     WriteBulletins();
+  }
+  if (!stored) {
+    ClearPromptLine();
+    term_.PrintCoded(std::string(kScoreNotSaved), 18, 3, 12, 0);
+    term_.Pause(3);
   }
   OfferStandings(false, 0);
 }
 
 void Records::CloseWithoutUpdate() {
+  // Nothing of this call is stored; the bulletins show the score file as it
+  // is now, with the results other nodes stored during the call.
   FileLock lock(DataFilePath(kLockFileName));
+  LoadedScoreTable loaded = LoadScoreTable(DataFilePath(kScoreFileName), settings_.dates.WeekStart,
+                                           settings_.dates.Today);
+  if (loaded.state != FileState::Read) {
+    term_.SysopNote("Cannot read the score file " +
+                    (loaded.state == FileState::Missing ? absolutePath(DataFilePath(kScoreFileName)) + ": it is missing"
+                                                        : loaded.error) +
+                    "; the bulletins were not rewritten");
+    return;
+  }
+  table_ = std::move(loaded.table);
   WriteBulletins();
 }
 
@@ -143,9 +172,16 @@ void Records::BuildStandingsPage(int target) {
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
   const std::string& path = colour ? settings_.colorBulletinPath : settings_.asciiBulletinPath;
+  const std::string which = colour ? "colour" : "ASCII";
+  for (std::string_view own : {kScoreFileName, kLettersFileName, kLockFileName}) {
+    if (sameFile(path, DataFilePath(own))) {
+      term_.SysopNote("The " + which + " bulletin path " + path + " names the door's own file " +
+                      absolutePath(DataFilePath(own)) + "; the bulletin was not written");
+      return;
+    }
+  }
   std::string error;
-  if (!replaceFile(path, content, &error))
-    term_.SysopNote("Cannot write the " + std::string(colour ? "colour" : "ASCII") + " bulletin " + error);
+  if (!replaceFile(path, content, &error)) term_.SysopNote("Cannot write the " + which + " bulletin " + error);
 }
 
 }  // namespace vorda

@@ -16,6 +16,9 @@
 
 namespace vorda {
 
+// Told to the caller when the score update could not store the call's result.
+inline constexpr std::string_view kScoreNotSaved = "Your score could not be saved. The sysop has been told.";
+
 struct RecordsSettings {
   std::string userName;           // the caller's name, as searched and stored
   std::string asciiBulletinPath;  // "NONE" or "none": not written
@@ -30,9 +33,11 @@ class Records {
  public:
   Records(Terminal& terminal, RecordsSettings settings);
 
-  // Makes the score file and the letters file current (creating them or
-  // starting a new week when needed, under the maintenance lock) and loads
-  // the ScoreTable.  False when a file could not be read or written: the
+  // Makes sure the game directory takes the call's writes (a damaged score
+  // file is kept as found and mended), makes the score file and the letters
+  // file current (creating them or starting a new week when needed, under
+  // the maintenance lock) and loads the ScoreTable.  False when the
+  // directory cannot be written or a file could not be read or written: the
   // sysop has been told, nothing was overwritten, and the call must end.
   bool EnsureCurrentWeek();
   // Loads the week's letters; false when the letters file cannot be read
@@ -54,8 +59,8 @@ class Records {
   // the lock, writes the bulletins.  `dayFlags` are the caller's flags as
   // found at admission.  Then offers the standings (OfferStandings).
   void UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags);
-  // The line dropped: stores nothing, rewrites the bulletins from the table
-  // in memory.
+  // The line dropped: stores nothing, rewrites the bulletins from the score
+  // file as it is now, re-read under the lock.
   void CloseWithoutUpdate();
   // "View The Top 12 Scores? " and the standings page; returns when the
   // session is to say farewell.  Does nothing when carrierLost is above 10.

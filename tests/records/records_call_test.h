@@ -26,12 +26,14 @@ struct CallOptions {
   int wildcards = 1;
   int gamesPerDay = 3;
   bool bulletins = true;
+  bool remote = false;  // a caller on the fake line, whose bytes the test can read
 };
 
 class RecordsCall {
  public:
   RecordsCall(const TempDir& dir, CallOptions o = {})
-      : options(std::move(o)),
+      : harness(fake::KitOptions{.remote = o.remote}),
+        options(std::move(o)),
         dates(ComputeCallDates(options.when)),
         records(harness.kit, RecordsSettings{options.userName,
                                              options.bulletins ? dir.file("BULL.TXT") : "NONE",

@@ -165,18 +165,26 @@ TEST_F(UpdateScores, OfferAfterARefusalAndAfterTheLineDropped) {
   EXPECT_FALSE(dropped->ScreenHas("View The Top 12 Scores?"));
 }
 
-TEST_F(UpdateScores, CloseWithoutUpdateStoresNothing) {
+TEST_F(UpdateScores, CloseWithoutUpdateStoresNothingAndShowsTheNewestTable) {
   auto call = Call();
+  // Meanwhile another node stored BOB's turn.
+  ScoreTable other = test::StoredTable(dir);
+  other.rows[3] = Player("BOB", 100, call->dates.WeekStart, call->dates.Today, "00200000");
+  test::PlantTable(dir, other);
   const std::string before = dir.read(kScoreFileName);
   call->records.CloseWithoutUpdate();
   EXPECT_TRUE(dir.read(kScoreFileName) == before);
-  // The bulletins come from the table in memory, the admitted caller in it.
-  EXPECT_NE(dir.read("BULL.TXT").find("Ann Lee"), std::string::npos);
-  EXPECT_TRUE(dir.exists("BULLC.TXT"));
+  // The bulletins come from the file as it is now: BOB is in them, the
+  // dropped caller (only in memory) is not.
+  for (const char* bulletin : {"BULL.TXT", "BULLC.TXT"}) {
+    EXPECT_NE(dir.read(bulletin).find("BOB"), std::string::npos) << bulletin;
+    EXPECT_EQ(dir.read(bulletin).find("Ann Lee"), std::string::npos) << bulletin;
+  }
+  EXPECT_TRUE(call->Notes().empty());
 }
 
 TEST_F(UpdateScores, FailedWritesLeaveTheOldFilesAndTellTheSysop) {
-  auto call = Call();
+  auto call = Call({.remote = true});
   // Both the score file and the ASCII bulletin become links to files whose
   // temporary neighbours cannot be created (the names would be too long).
   const std::string scoreTarget(250, 'S'), bulletinTarget(250, 'B');
@@ -193,7 +201,11 @@ TEST_F(UpdateScores, FailedWritesLeaveTheOldFilesAndTellTheSysop) {
   ASSERT_EQ(call->Notes().size(), 2u);
   EXPECT_NE(call->Notes()[0].find("score file"), std::string::npos);
   EXPECT_NE(call->Notes()[1].find("ASCII bulletin"), std::string::npos);
-  EXPECT_NE(dir.read("BULLC.TXT").find("Ann Lee"), std::string::npos);  // the other one was written
+  // The other bulletin was written, from the file as it is: the result that
+  // could not be stored is not in it.
+  EXPECT_NE(dir.read("BULLC.TXT").find("No One Yet"), std::string::npos);
+  EXPECT_EQ(dir.read("BULLC.TXT").find("Ann Lee"), std::string::npos);
+  EXPECT_NE(call->harness.Sent().find(kScoreNotSaved), std::string::npos);
   EXPECT_EQ(call->Screen(18).substr(2, 23), "View The Top 12 Scores?");
 }
 

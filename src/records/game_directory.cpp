@@ -1,0 +1,65 @@
+#include "records/game_directory.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/files.h"
+#include "records/data_file.h"
+#include "records/maintenance.h"
+#include "records/score_file.h"
+
+namespace vorda {
+
+ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const CallDates& dates, const SysopNotes& note) {
+  const DataFile file = ReadDataFile(scorePath);
+  if (file.state != FileState::Read || file.content.size() == kScoreFileSize) return ScoreFileRepair::Sound;
+
+  const std::string path = absolutePath(scorePath);
+  const size_t records = std::min<size_t>(file.content.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
+  const std::string found = "The score file " + path + " is damaged: " + std::to_string(file.content.size()) +
+                            " bytes in place of " + std::to_string(kScoreFileSize) + ", " +
+                            std::to_string(records) + " whole records of " + std::to_string(ScoreTable::kRows) +
+                            " read";
+  std::string error;
+  const std::string copy = KeepDamagedCopy(scorePath, file.content, dates.Today, &error);
+  if (copy.empty()) {
+    note(found + "; no copy of it could be kept (" + error + "), so it was left as found");
+    return ScoreFileRepair::Failed;
+  }
+  ScoreTable table = DecodeScoreTable(file.content, dates.WeekStart, dates.Today);
+  if (!SaveScoreTable(scorePath, table, &error)) {
+    note(found + "; a copy was kept as " + absolutePath(copy) + ", but it could not be rewritten: " + error);
+    return ScoreFileRepair::Failed;
+  }
+  note(found + "; a copy was kept as " + absolutePath(copy) + " and the file rewritten from the records read");
+  return ScoreFileRepair::Mended;
+}
+
+bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note) {
+  const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
+  auto unusable = [&](const std::string& why) {
+    note("The game directory " + directory + " cannot take the game's files: " + why);
+    return false;
+  };
+
+  FileLock lock(DataPath(dataDir, kLockFileName));
+  if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
+
+  for (const std::string& left : removeStaleTemporaries(dataDir, kStaleTemporarySeconds))
+    note("Removed " + left + ", left by a write that was cut short");
+
+  // The directory itself, then (when it is a link) where the score file
+  // really lies.  A score file that cannot be read is the maintenance's to
+  // report; it is never written.
+  const std::string scorePath = DataPath(dataDir, kScoreFileName);
+  std::string error;
+  if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error))
+    return unusable("no file can be made there: " + error);
+  if (ReadDataFile(scorePath).state == FileState::Unreadable) return true;
+  if (!canWriteBeside(scorePath, &error)) return unusable("no file can be made beside the score file: " + error);
+  if (!canReplace(scorePath, &error)) return unusable("the score file cannot be replaced: " + error);
+
+  return MendDamagedScoreFile(scorePath, dates, note) != ScoreFileRepair::Failed;
+}
+
+}  // namespace vorda

@@ -1,0 +1,38 @@
+#pragma once
+// The game directory made ready for a call: the door must be able to write
+// there before a caller plays, a damaged score file is kept as found before
+// it is rewritten, and temporary files left by a killed writer go.
+
+#include <functional>
+#include <string_view>
+
+#include "records/dates.h"
+
+namespace vorda {
+
+using SysopNotes = std::function<void(std::string_view)>;
+
+// Temporary files younger than this may belong to a node still writing.
+inline constexpr int kStaleTemporarySeconds = 300;
+
+// Run at start-up, before the week's files are made current.  Under the lock
+// on "VORDA.lck": removes stale temporary files, makes sure the lock file
+// can be locked, a file can be made beside the score file and the score
+// file (when there) may be replaced, and mends a damaged score file.  False
+// when the directory cannot take the call's writes; the sysop has been told
+// why, naming the directory or the file.
+bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note);
+
+enum class ScoreFileRepair {
+  Sound,     // 4,275 bytes, missing or unreadable: nothing to do here
+  Mended,    // a copy was kept, the file rewritten at 4,275 bytes
+  Failed,    // no copy could be kept or the rewrite failed: left as found
+};
+
+// A score file that is not 4,275 bytes long is damaged: a copy of it as
+// found is kept beside it, the sysop is told what was found (its size and
+// the whole records read), and it is rewritten from its whole records.
+// The caller holds the lock.
+ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const CallDates& dates, const SysopNotes& note);
+
+}  // namespace vorda
