@@ -383,6 +383,16 @@ TEST(EndGame, AGridCheckedAgainAfterALostCallIsNotLookedUpAgain) {
   EXPECT_FALSE(rig.harness.fake.console.notes.empty());
 }
 
+TEST(EndGame, AWeekTotalStopsAtTheLargestNumberTheScoreFileHolds) {
+  Rig rig({kSquareDeal});
+  GameState& s = rig.state();
+  s.WordGrid = GridOfRows({"HEART", "EMBER", "ABUSE", "RESIN", "TREND"});
+  s.GameNumber = 1;
+  s.PlayerTotal = 2147483548;  // read from a damaged score file
+  EXPECT_EQ(rig.game.EndGame(), TurnEnd::UpdateScores);
+  EXPECT_EQ(s.PlayerTotal, INT32_MAX);
+}
+
 TEST(EndGame, AMissingLetterFileGivesOneNoteAndTheGameGoesOn) {
   Rig rig({kSquareDeal}, 1, {}, "NO", kSquareWords, "T");
   rig.state().WordGrid = GridOfRows({"HEART", "EMBER", "ABUSE", "RESIN", "TREND"});
@@ -391,7 +401,9 @@ TEST(EndGame, AMissingLetterFileGivesOneNoteAndTheGameGoesOn) {
   // TREND as row and column, and TEUE, are looked up in the missing T1.dic.
   const std::vector<std::string>& notes = rig.harness.fake.console.notes;
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("T1.dic"), std::string::npos) << notes[0];
+  // The note names the file as the door opened it, with this system's separator.
+  EXPECT_NE(notes[0].find("/T1.dic"), std::string::npos) << notes[0];
+  EXPECT_EQ(notes[0].find('\\'), std::string::npos) << notes[0];
   EXPECT_EQ(rig.state().CandidatePoints[7], 0);   // column E, TREND
   EXPECT_EQ(rig.state().PlayerTotal, 500);        // the other lines and the diagonal
   rig.game.EndGame();                             // a later game: no second note
