@@ -25,8 +25,9 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string describe(std::string_view name, int err) {
-  return std::string(name) + ": " + std::strerror(err);
+// A failure for the sysop: the file's full path, then the reason.
+std::string describe(std::string_view path, int err) {
+  return absolutePath(path) + ": " + std::strerror(err);
 }
 
 // A DOS-style name taken apart: "\" and "/" both separate, a leading drive
@@ -185,12 +186,15 @@ std::string resolvePath(std::string_view name) {
 std::string absolutePath(std::string_view name) {
   std::string path = resolvePath(name);
   if (path.empty()) path = ".";
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    path = real;
-    std::free(real);
+  // A directory is written out in full; a file keeps its own name (a link
+  // stays the link the sysop made) in its directory written out in full.
+  if (isDirectory(path)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
     return path;
   }
-  // Not there (yet): its directory written out in full, the name as it is.
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -384,11 +388,11 @@ int makeTemporary(const Target& t, std::string& temp, std::string* error) {
 // Whether the existing file at `path` may be replaced (st from stat).
 bool replaceable(const std::string& path, const struct stat& st, std::string* error) {
   if (!S_ISREG(st.st_mode)) {
-    if (error) *error = path + ": not a regular file";
+    if (error) *error = absolutePath(path) + ": not a regular file";
     return false;
   }
   if ((st.st_mode & 0222) == 0) {
-    if (error) *error = path + ": the file is read-only";
+    if (error) *error = absolutePath(path) + ": the file is read-only";
     return false;
   }
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
