@@ -16,7 +16,8 @@ namespace vorda {
 namespace {
 
 std::optional<MappedFile> failed(std::string_view name, int err, std::string* error) {
-  if (error) *error = std::string(name) + ": " + std::strerror(err);
+  // The file as opened, in full, with this system's separators.
+  if (error) *error = absolutePath(name) + ": " + std::strerror(err);
   return std::nullopt;
 }
 
