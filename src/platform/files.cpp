@@ -416,8 +416,11 @@ bool canWriteBeside(std::string_view name, std::string* error) {
   Target t;
   if (!replacementTarget(name, t, error)) return false;
   std::string temp;
-  int fd = makeTemporary(t, temp, error);
-  if (fd < 0) return false;
+  int fd = makeTemporary(t, temp, nullptr);
+  if (fd < 0) {
+    if (error) *error = describe(t.dir, errno);  // the directory is what refused
+    return false;
+  }
   ::close(fd);
   ::unlink(temp.c_str());
   return true;

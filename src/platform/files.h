@@ -67,8 +67,8 @@ bool readFileInChunks(std::string_view name, const std::function<bool(std::strin
 bool replaceFile(std::string_view name, std::string_view content, std::string* error = nullptr);
 
 // Whether replaceFile could make its temporary file beside `name`: makes one
-// and removes it again.  False (the reason in *error) when the directory
-// cannot be written.
+// and removes it again.  False (the reason, naming the directory, in *error)
+// when the directory cannot be written.
 bool canWriteBeside(std::string_view name, std::string* error = nullptr);
 
 // Whether replaceFile would replace an existing `name`; true when there is

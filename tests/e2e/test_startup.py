@@ -13,7 +13,8 @@ import time
 
 from doorlib import Door, SystemLog, Workdir, check, run_tests
 
-CONFIG_MISSING = "cannot read the configuration file: VORDA.CFG"
+# The message names the file by its full path, which ends so.
+CONFIG_MISSING = "/VORDA.CFG: No such file or directory"
 
 
 def logged(w):

@@ -12,7 +12,7 @@ import os
 import shutil
 import stat
 
-from doorlib import Door, Workdir, check, make_week, run_tests
+from doorlib import Door, SystemLog, Workdir, check, make_week, run_tests
 
 NOBODY = 65534
 NOT_AVAILABLE = "The game is not available right now. Please try again later."
@@ -34,9 +34,10 @@ def as_ordinary_user(work, binary):
 
 def turned_away(binary, work, protect):
     """Runs one call after `protect` has made something unwritable; gives
-    the door's standard error (where a headless door's notes also go)."""
+    the door's standard error (where a headless door's notes also go) and
+    what reached the system log (None where it cannot be caught)."""
     program, prefix = as_ordinary_user(work, binary)
-    with Door(program, work, "socket") as door:
+    with Door(program, work, "socket", syslog=SystemLog.available()) as door:
         drop_file = work.door32(2, door.handle, real_name="Jean Tester")
         protect()
         before = {n: work.read(n) for n in os.listdir(work.path) if os.path.isfile(work.file(n))}
@@ -46,18 +47,22 @@ def turned_away(binary, work, protect):
         check(door.wait_exit(10) == 0, "exit code not 0")
         check("Your Choice" not in door.caller.dump(), "the caller reached the menu")
         errors = door.stderr_text()
+        system_log = door.syslog.messages() if door.syslog else None
     for name, content in before.items():
         if name != "door.err":
             check(work.read(name) == content, "%s changed" % name)
-    return errors, before
+    return errors, system_log
 
 
 def test_read_only_game_directory(binary, source):
     with Workdir(source) as work:
         make_week(binary, work)
-        errors, _ = turned_away(binary, work, lambda: os.chmod(work.path, 0o555))
-        check("game directory " + os.path.realpath(work.path) in errors and "cannot take the game's files" in errors,
-              "the sysop's note does not name the directory: %r" % errors)
+        errors, system_log = turned_away(binary, work, lambda: os.chmod(work.path, 0o555))
+        note = "The game directory %s cannot take the game's files" % os.path.realpath(work.path)
+        check(note in errors, "the sysop's note does not name the directory: %r" % errors)
+        # vorda.log cannot be written there: the note goes to the system log.
+        if system_log is not None:
+            check(any(note in m for m in system_log), "the note is not in the system log: %r" % system_log)
         os.chmod(work.path, 0o755)
 
 

@@ -260,7 +260,7 @@ TEST_F(FilesTest, AnUnwritableDirectoryOrFileIsFoundBeforeAnyWrite) {
     if (!canWriteBeside("mine/OWN.TXT") || !canReplace("mine/OWN.TXT")) return 1;
     if (canReplace("theirs.txt", &error) || error.find("Permission denied") == std::string::npos) return 2;
     chmod("mine", 0555);
-    if (canWriteBeside("mine/OWN.TXT", &error) || error.find("mine/OWN.TXT") == std::string::npos) return 3;
+    if (canWriteBeside("mine/OWN.TXT", &error) || error.find("/mine: Permission denied") == std::string::npos) return 3;
     if (replaceFile("mine/OWN.TXT", "new")) return 4;
     return 0;
   });
