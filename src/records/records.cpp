@@ -173,10 +173,14 @@ void Records::BuildStandingsPage(int target) {
   for (const std::string& line : lines) content += line + "\r\n";
   const std::string& path = colour ? settings_.colorBulletinPath : settings_.asciiBulletinPath;
   const std::string which = colour ? "colour" : "ASCII";
-  for (std::string_view own : {kScoreFileName, kLettersFileName, kLockFileName}) {
-    if (sameFile(path, DataFilePath(own))) {
+  // The door's own files: the data files, and the sysop's log in the
+  // working directory.
+  const std::string own[] = {DataFilePath(kScoreFileName), DataFilePath(kLettersFileName),
+                             DataFilePath(kLockFileName), "vorda.log"};
+  for (const std::string& file : own) {
+    if (sameFile(path, file)) {
       term_.SysopNote("The " + which + " bulletin path " + path + " names the door's own file " +
-                      absolutePath(DataFilePath(own)) + "; the bulletin was not written");
+                      absolutePath(file) + "; the bulletin was not written");
       return;
     }
   }
