@@ -6,9 +6,9 @@ seconds, on an inherited socket (--socket=FD), on a pseudo-terminal on
 standard I/O (--stdio), and on a telnet socket (--telnet) where the caller
 also asks "are you there?" (IAC AYT) without end, each answered with 9
 bytes.  For each it prints the peak memory (VmHWM; goal under 5 MB), the
-bytes the caller got into the door, and whether the door was still there
-at the end (it counts the line as lost once it has taken no byte for 60
-seconds).
+bytes the caller got into the door, and when the door left (it counts the
+line as lost once it has taken no byte for 60 seconds; with --seconds=70
+or more that is seen too).
 
 Usage: bench/bench_stall.py VORDA_BINARY [SOURCE_DIR] [--seconds=N]
 (SOURCE_DIR defaults to the repository holding this script; N, how long
@@ -76,17 +76,24 @@ def run(binary, work, transport, seconds):
         data = KEYS + (AYT if transport == "telnet" else b"")
         taken = 0
         peak = 0
-        stop = time.monotonic() + seconds
+        began = time.monotonic()
+        stop = began + seconds
         while time.monotonic() < stop and proc.poll() is None:
             try:
                 taken += sock.send(data) if sock else os.write(fd, data)
             except (BlockingIOError, InterruptedError):
                 time.sleep(0.01)
             except OSError:
+                # The door has let the line go; its process ends a moment later.
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    pass
                 break
             peak = max(peak, vm_hwm_kb(proc.pid) or 0)
         peak = max(peak, vm_hwm_kb(proc.pid) or 0)
-        return {"peak": peak / 1024.0, "taken": taken, "running": proc.poll() is None}
+        left = time.monotonic() - began if proc.poll() is not None else None
+        return {"peak": peak / 1024.0, "taken": taken, "left": left}
     finally:
         if proc.poll() is None:
             proc.send_signal(signal.SIGKILL)
@@ -118,7 +125,7 @@ def main():
         work.cleanup()
     rows = [("peak memory (VmHWM)", lambda r: "%.2f MB" % r["peak"], "under 5 MB"),
             ("bytes the caller got into the door", lambda r: "%d" % r["taken"], ""),
-            ("door still there at the end", lambda r: "yes" if r["running"] else "no", "")]
+            ("the door left after", lambda r: "still there" if r["left"] is None else "%.1f s" % r["left"], "")]
     for label, cell, goal in rows:
         print("%-48s %14s %14s %14s %10s" % ((label,) + tuple(cell(results[t]) for t in ("socket", "pty", "telnet"))
                                              + (goal,)))
