@@ -264,6 +264,22 @@ TEST_F(CallTest, TimeRunningOutMidGameStoresNothing) {
   EXPECT_EQ(Trimmed(SysopScreen(), 1), kLossText);
 }
 
+TEST_F(CallTest, CarrierDroppedAtAGamePromptEndsAtOnceAndStoresNothing) {
+  Machine({});
+  WriteWeek({Player("Test Caller", 40, "00000000"), Player("Someone Else", 10, "20000000")});
+  const std::string before = Read("VORDA.ply");
+  Keys("3EGA1Y");  // one letter placed; the next letter's prompt waits
+  const uint64_t drop = F().clock.now() + 2000;
+  F().fakeLine.dropCarrier(drop);
+  ASSERT_TRUE(Run().programExit);
+  EXPECT_TRUE(Contains(Sent(), "Working on letter number : 2"));
+  EXPECT_LE(F().clock.now(), drop + 36);  // gone within two seconds, not when the time runs out
+  EXPECT_FALSE(Contains(Sent(), "**** Time Limit Exceeded. Call Back Tomorrow ****"));
+  EXPECT_EQ(Read("VORDA.ply"), before);
+  EXPECT_EQ(Trimmed(SysopScreen(), 1), kLossText);
+  EXPECT_EQ(F().fakeLine.closes, 1);
+}
+
 TEST_F(CallTest, CarrierDroppedDuringAnyKeyWait) {
   // At the missed-day question the week is loaded: the bulletins are
   // rewritten and the caller's day stays open.
