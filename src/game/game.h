@@ -72,6 +72,10 @@ class Game {
   // candidate words and their points.
   void ClearGame();
 
+  // The week's Sunday shown on the board, when the call has moved into a
+  // new week before its first game.
+  void SetWeekStartText(std::string text) { settings_.weekStartText = std::move(text); }
+
   // The game screen, for the drawing the session and the tests need.
   Board& board() { return board_; }
 

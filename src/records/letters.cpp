@@ -80,12 +80,28 @@ std::array<std::string, 8> DecodeLettersFile(std::string_view content) {
   return days;
 }
 
-bool LettersFileComplete(std::string_view content) {
+std::string LettersFileFault(std::string_view content) {
   const std::vector<std::string> lines = splitLines(content);
-  if (lines.size() < 7) return false;
-  return std::all_of(lines.begin(), lines.begin() + 7,
-                     [](const std::string& l) { return l.size() >= size_t(kMinDayLettersLength); });
+  if (lines.size() < 7) return "it has " + std::to_string(lines.size()) + " lines, not 7";
+  for (int d = 1; d <= 7; ++d) {
+    const std::string& line = lines[d - 1];
+    const std::string which = "line " + std::to_string(d) + " has " + std::to_string(line.size()) + " characters";
+    if (line.size() < size_t(kMinDayLettersLength))
+      return which + ", fewer than the " + std::to_string(kMinDayLettersLength) + " that the games deal";
+    if (line.size() > size_t(kDayLettersLength))
+      return which + ", more than " + std::to_string(kDayLettersLength);
+    for (size_t i = 0; i < line.size(); ++i) {
+      const auto c = uint8_t(line[i]);
+      if ((c >= 'A' && c <= 'Z') || c == '*') continue;
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      return "line " + std::to_string(d) + " holds the byte 0x" + kHex[c >> 4] + kHex[c & 15] + " at position " +
+             std::to_string(i + 1) + ", where only A-Z and \"*\" belong";
+    }
+  }
+  return {};
 }
+
+bool LettersFileComplete(std::string_view content) { return LettersFileFault(content).empty(); }
 
 std::string LetterSlice(std::string_view dayLine, int game) {
   if (game < 1 || game > kMaxGames) return {};

@@ -46,7 +46,12 @@ std::string EncodeLettersFile(const std::array<std::string, 7>& week);
 // long as the file has it, empty when the file has fewer lines.
 std::array<std::string, 8> DecodeLettersFile(std::string_view content);
 
-// True when the file has seven lines, each long enough for every game's deal.
+// What makes a letters file unfit to deal from, in words for the sysop, or
+// "" when it is sound: seven lines (ended by CR LF, LF or CR), each at least
+// as long as every game's deal and at most 189 characters, holding nothing
+// but A-Z and "*".  A foreign byte is named by its number, never copied.
+std::string LettersFileFault(std::string_view content);
+// True when LettersFileFault finds nothing wrong.
 bool LettersFileComplete(std::string_view content);
 
 // Game g's 38-character slice of a day's line (fewer when the line is short)

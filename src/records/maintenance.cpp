@@ -1,9 +1,11 @@
 #include "records/maintenance.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/files.h"
 #include "records/data_file.h"
+#include "records/dates.h"
 
 namespace vorda {
 namespace {
@@ -34,8 +36,12 @@ bool WriteWeekLetters(std::string_view path, int wildcardCount, const UniformDra
   return replaceFile(path, EncodeLettersFile(DrawWeekLetters(wildcardCount, draw, dayDrawn)), error);
 }
 
-WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& dates, int wildcardCount,
-                                 const MaintenanceHooks& hooks) {
+namespace {
+
+// The maintenance itself, under the lock.  Everything it shows goes through
+// `hooks`, which only gather it: nothing here waits on the caller's line.
+WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, int wildcardCount,
+                          const MaintenanceHooks& hooks) {
   auto note = [&](const std::string& message) {
     if (hooks.note) hooks.note(message);
   };
@@ -44,12 +50,18 @@ WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& date
   };
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
-  const double weekStart = dates.WeekStart, today = dates.Today;
 
   FileLock lock(DataPath(dataDir, kLockFileName));
   if (!lock.held()) note("Cannot lock " + lock.error() + "; going on without the lock");
 
+  // The week is worked out now, under the lock: a call that began before
+  // midnight on Saturday and gets here after it belongs to the new week,
+  // which another node may already have begun.
+  const CallDates now = hooks.now ? hooks.now() : callDates;
   WeekFiles result;
+  result.dates = SameDay(now.WeekStart, callDates.WeekStart) ? callDates : now;
+  const double weekStart = result.dates.WeekStart, today = result.dates.Today;
+
   auto readLetters = [&](DataFile& letters) {
     letters = ReadDataFile(lettersPath);
     if (letters.state != FileState::Unreadable) return true;
@@ -71,6 +83,23 @@ WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& date
          "; it was left untouched");
     return false;
   };
+  // A letters file that is there but damaged is kept as found before new
+  // letters replace it; without the copy it is not replaced.
+  auto keepDamaged = [&](const DataFile& letters, const std::string& fault) {
+    std::string error;
+    const std::string copy = KeepDamagedCopy(lettersPath, letters.content, now.Today, &error);
+    if (copy.empty()) {
+      note("The letters file " + resolvePath(lettersPath) + " is damaged (" + fault + ") and no copy of it could be kept: " +
+           error + "; it was left untouched");
+      return false;
+    }
+    note("The letters file " + resolvePath(lettersPath) + " was damaged (" + fault + "); it is kept as " + copy +
+         " and the week has new letters");
+    return true;
+  };
+  auto faultOf = [](const DataFile& letters) {
+    return letters.state == FileState::Read ? LettersFileFault(letters.content) : std::string();
+  };
 
   DataFile letters;
   if (!readLetters(letters)) return result;
@@ -82,6 +111,8 @@ WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& date
     return result;
   }
   if (loaded.state == FileState::Missing) {
+    const std::string fault = faultOf(letters);
+    if (!fault.empty() && !keepDamaged(letters, fault)) return result;
     std::string error;
     if (!CreateScoreFile(scorePath, weekStart, today, &error)) {
       note("Cannot create the score file " + error);
@@ -93,11 +124,13 @@ WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& date
     if (!loadScores(loaded) || !readLetters(letters)) return result;
   }
 
-  // At most one new week per run: after it both files are current unless
-  // something outside the door is undoing the writes.
+  // At most one new week and one new set of letters per run: after them
+  // both files are current unless something outside the door is undoing
+  // the writes.
   for (int run = 0;; ++run) {
     const bool current = created || SameDay(loaded.table.rows[1].WeekOf, weekStart);
-    const bool lettersUsable = letters.state == FileState::Read && LettersFileComplete(letters.content);
+    const std::string fault = faultOf(letters);
+    const bool lettersUsable = letters.state == FileState::Read && fault.empty();
     if (current && lettersUsable) {
       result.ok = true;
       result.table = std::move(loaded.table);
@@ -107,8 +140,17 @@ WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& date
       note("The week's files are still not current after a new week was started");
       return result;
     }
+    if (!fault.empty() && !keepDamaged(letters, fault)) return result;
     drawTitle();
     if (!writeLetters()) return result;  // the score file is untouched
+    if (current && !fault.empty()) {
+      // Damaged letters in the middle of a week: the week goes on with new
+      // letters, and its standings stay as they are.
+      if (!readLetters(letters)) return result;
+      continue;
+    }
+    // A missing letters file or a different week (also one in the future,
+    // after the clock was set back) starts a new week.
     std::string error;
     if (!RolloverScoreFile(scorePath, loaded.table, weekStart, today, &error)) {
       note("Cannot write the score file " + error + "; the new week was not started");
@@ -117,6 +159,26 @@ WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& date
     result.newWeek = true;
     if (!loadScores(loaded) || !readLetters(letters)) return result;
   }
+}
+
+}  // namespace
+
+WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& dates, int wildcardCount,
+                                 const MaintenanceHooks& hooks) {
+  // What the maintenance shows the caller and tells the sysop is gathered
+  // while the lock is held and shown, in the same order, once it is
+  // released: no other node waits for this node's caller.
+  std::vector<std::function<void()>> shown;
+  MaintenanceHooks gathered = hooks;
+  if (hooks.drawTitle) gathered.drawTitle = [&] { shown.emplace_back(hooks.drawTitle); };
+  if (hooks.dayDrawn) gathered.dayDrawn = [&](int day) { shown.emplace_back([&hooks, day] { hooks.dayDrawn(day); }); };
+  if (hooks.note)
+    gathered.note = [&](std::string_view message) {
+      shown.emplace_back([&hooks, m = std::string(message)] { hooks.note(m); });
+    };
+  WeekFiles result = EnsureUnderLock(dataDir, dates, wildcardCount, gathered);
+  for (const auto& show : shown) show();
+  return result;
 }
 
 }  // namespace vorda

@@ -29,23 +29,32 @@ bool RolloverScoreFile(std::string_view path, const ScoreTable& old, double week
 bool WriteWeekLetters(std::string_view path, int wildcardCount, const UniformDraw& draw,
                       const std::function<void(int day)>& dayDrawn, std::string* error = nullptr);
 
+// What the maintenance shows and tells.  The screen hooks and the note run
+// after the lock is released, in the order the maintenance reached them.
 struct MaintenanceHooks {
   std::function<void()> drawTitle;              // before the letters are drawn
   std::function<void(int day)> dayDrawn;        // progress of the drawing
   std::function<void(std::string_view)> note;   // a message for the sysop
   UniformDraw draw;                             // the draws of the letters
+  std::function<CallDates()> now;               // the dates of this moment; unset: the call's
 };
 
 struct WeekFiles {
   bool ok = false;       // both files exist and belong to the current week
   bool newWeek = false;  // this run created the files or started a new week
   ScoreTable table;      // the score file as it now stands
+  CallDates dates;       // the call's dates, or those of the moment when the week has changed since
 };
 
 // Makes the score file and the letters file of `dataDir` ("" the working
-// directory) current.  A file that is there but cannot be read is left
-// untouched and the result is not ok; so is a failed write, after which the
-// score file is as it was.
+// directory) current.  The current week is the one of the moment the lock
+// is taken (`hooks.now`): a call that began in the week before belongs to
+// it from then on (`WeekFiles::dates`).  A missing letters file or a stored
+// week other than the current one starts a new week.  A damaged letters
+// file is kept beside it under a name that says so and the week gets new
+// letters, its standings unchanged.  A file that is there but cannot be
+// read is left untouched and the result is not ok; so is a failed write,
+// after which the score file is as it was.
 WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& dates, int wildcardCount,
                                  const MaintenanceHooks& hooks);
 

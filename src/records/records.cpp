@@ -1,6 +1,7 @@
 #include "records/records.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/files.h"
 #include "records/data_file.h"
@@ -16,6 +17,11 @@ Records::Records(Terminal& terminal, RecordsSettings settings)
     : term_(terminal), settings_(std::move(settings)) {
   table_ = NewScoreTable(settings_.dates.WeekStart, settings_.dates.Today);
   champion_ = table_.rows[1];
+  pageWeekStart_ = settings_.dates.WeekStart;
+}
+
+void Records::Show(const Shown& shown) {
+  for (const auto& step : shown) step();
 }
 
 std::string Records::DataFilePath(std::string_view name) const { return DataPath(settings_.dataDir, name); }
@@ -34,9 +40,11 @@ bool Records::EnsureCurrentWeek() {
   hooks.drawTitle = [this] { DrawMaintenanceTitle(); };
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
   hooks.note = [this](std::string_view message) { term_.SysopNote(message); };
-  hooks.draw = SeededDraw(settings_.dates.Today);
+  hooks.now = [this] { return ComputeCallDates(term_.platform().calendar.now()); };
   WeekFiles files = EnsureCurrentWeekFiles(settings_.dataDir, settings_.dates, settings_.WildcardCount, hooks);
   if (!files.ok) return false;
+  settings_.dates = files.dates;
+  pageWeekStart_ = settings_.dates.WeekStart;
   table_ = std::move(files.table);
   champion_ = table_.rows[1];
   return true;
@@ -64,9 +72,8 @@ bool Records::LoadWeekLetters() {
                                                       : file.error));
     return false;
   }
-  if (!LettersFileComplete(file.content)) {
-    term_.SysopNote("The letters file " + absolutePath(DataFilePath(kLettersFileName)) +
-                    " is incomplete (fewer than 7 lines or a line shorter than 103 characters)");
+  if (const std::string fault = LettersFileFault(file.content); !fault.empty()) {
+    term_.SysopNote("The letters file " + absolutePath(DataFilePath(kLettersFileName)) + " is damaged: " + fault);
     return false;
   }
   weekLetters_ = DecodeLettersFile(file.content);
@@ -84,22 +91,38 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
   ClearPromptLine();
   term_.PrintCoded("Updating Score Files...  ", 18, 3, 2, 0);
   term_.Pause(3);
-  bool stored = false;
+  // Re-read, change and rewrite under the lock, so that a result another
+  // node stores at the same moment is kept; the bulletins follow under the
+  // same lock, so the last bulletin written shows the newest table.  What
+  // the caller is shown and the sysop told meanwhile waits until the lock
+  // is released: a node waiting for the lock never waits for this caller.
+  Shown shown;
+  const auto note = [&](std::string_view message) {
+    shown.emplace_back([this, m = std::string(message)] { term_.SysopNote(m); });
+  };
+  bool stored = false, weekOver = false;
   {
-    // Re-read, change and rewrite under the lock, so that a result another
-    // node stores at the same moment is kept; the bulletins follow under the
-    // same lock, so the last bulletin written shows the newest table.
     FileLock lock(DataFilePath(kLockFileName));
-    if (!lock.held()) term_.SysopNote("Cannot lock " + lock.error() + "; going on without the lock");
+    if (!lock.held()) note("Cannot lock " + lock.error() + "; going on without the lock");
     const std::string scorePath = DataFilePath(kScoreFileName);
-    const auto note = [this](std::string_view message) { term_.SysopNote(message); };
     LoadedScoreTable loaded;
     if (MendDamagedScoreFile(scorePath, settings_.dates, note) == ScoreFileRepair::Failed) {
-      term_.SysopNote("This call's result was not stored");
+      note("This call's result was not stored");
     } else if (loaded = LoadScoreTable(scorePath, settings_.dates.WeekStart, settings_.dates.Today);
                loaded.state == FileState::Unreadable) {
-      term_.SysopNote("Cannot read the score file " + loaded.error +
-                      "; it was left untouched and this call's result was not stored");
+      note("Cannot read the score file " + loaded.error +
+           "; it was left untouched and this call's result was not stored");
+    } else if (std::floor(loaded.table.rows[1].WeekOf) != std::floor(settings_.dates.WeekStart)) {
+      // Another node has begun a new week since this turn began: the result
+      // belongs to the week that ended, and never enters the new one.  The
+      // standings from here on are the new week's.
+      weekOver = true;
+      note("A result of " + std::to_string(playerTotal) + " points for the week of " +
+           DateText(settings_.dates.WeekStart) + " was not stored: the week of " +
+           DateText(loaded.table.rows[1].WeekOf) + " had begun");
+      table_ = std::move(loaded.table);
+      champion_ = table_.rows[1];
+      pageWeekStart_ = table_.rows[1].WeekOf;
     } else {
       // What the standings show when the result cannot be stored: the file
       // as it is, without a result that is nowhere but in memory.
@@ -107,14 +130,15 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
       ApplyTurnResult(loaded.table, {settings_.userName, playerTotal, missedDay, dayFlags, settings_.dates});
       std::string error;
       stored = SaveScoreTable(scorePath, loaded.table, &error);
-      if (!stored) term_.SysopNote("Cannot write the score file " + error + "; this call's result was not stored");
+      if (!stored) note("Cannot write the score file " + error + "; this call's result was not stored");
       table_ = stored ? std::move(loaded.table) : std::move(asFound);
     }
-    WriteBulletins();
+    WriteBulletins(shown);
   }
+  Show(shown);
   if (!stored) {
     ClearPromptLine();
-    term_.PrintCoded(std::string(kScoreNotSaved), 18, 3, 12, 0);
+    term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3, 12, 0);
     term_.Pause(3);
   }
   OfferStandings(false, 0);
@@ -123,26 +147,32 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
 void Records::CloseWithoutUpdate() {
   // Nothing of this call is stored; the bulletins show the score file as it
   // is now, with the results other nodes stored during the call.
-  FileLock lock(DataFilePath(kLockFileName));
-  LoadedScoreTable loaded = LoadScoreTable(DataFilePath(kScoreFileName), settings_.dates.WeekStart,
-                                           settings_.dates.Today);
-  if (loaded.state != FileState::Read) {
-    term_.SysopNote("Cannot read the score file " +
-                    (loaded.state == FileState::Missing ? absolutePath(DataFilePath(kScoreFileName)) + ": it is missing"
-                                                        : loaded.error) +
-                    "; the bulletins were not rewritten");
-    return;
+  Shown shown;
+  {
+    FileLock lock(DataFilePath(kLockFileName));
+    LoadedScoreTable loaded = LoadScoreTable(DataFilePath(kScoreFileName), settings_.dates.WeekStart,
+                                             settings_.dates.Today);
+    if (loaded.state == FileState::Read) {
+      table_ = std::move(loaded.table);
+      WriteBulletins(shown);
+    } else {
+      const std::string why = loaded.state == FileState::Missing
+                                  ? absolutePath(DataFilePath(kScoreFileName)) + ": it is missing"
+                                  : loaded.error;
+      shown.emplace_back([this, why] {
+        term_.SysopNote("Cannot read the score file " + why + "; the bulletins were not rewritten");
+      });
+    }
   }
-  table_ = std::move(loaded.table);
-  WriteBulletins();
+  Show(shown);
 }
 
-void Records::WriteBulletins() {
+void Records::WriteBulletins(Shown& shown) {
   if (BulletinEnabled(settings_.asciiBulletinPath)) {
-    ClearPromptLine();
-    BuildStandingsPage(kAsciiBulletin);
+    shown.emplace_back([this] { ClearPromptLine(); });
+    BuildStandingsPage(kAsciiBulletin, shown);
   }
-  if (BulletinEnabled(settings_.colorBulletinPath)) BuildStandingsPage(kColorBulletin);
+  if (BulletinEnabled(settings_.colorBulletinPath)) BuildStandingsPage(kColorBulletin, shown);
 }
 
 void Records::OfferStandings(bool refused, int carrierLost) {
@@ -158,17 +188,26 @@ void Records::OfferStandings(bool refused, int carrierLost) {
 // ---- The standings page -----------------------------------------------------
 
 void Records::BuildStandingsPage(int target) {
+  Shown shown;
+  BuildStandingsPage(target, shown);
+  Show(shown);
+}
+
+void Records::BuildStandingsPage(int target, Shown& shown) {
   const bool colour = target != kAsciiBulletin;
-  const auto lines = StandingsLines(champion_, table_, settings_.dates.WeekStart, colour);
+  const auto lines = StandingsLines(champion_, table_, pageWeekStart_, colour);
   if (target == kStandingsScreen) {
-    term_.ClearScreen();
-    for (int k = 1; k <= kStandingsLines; ++k) term_.PrintCoded(lines[k - 1], k, 1, 0, 0);
+    shown.emplace_back([this, lines] {
+      term_.ClearScreen();
+      for (int k = 1; k <= kStandingsLines; ++k) term_.PrintCoded(lines[k - 1], k, 1, 0, 0);
+    });
     return;
   }
   if (target != kAsciiBulletin && target != kColorBulletin) return;
-  const std::string blanks(27, ' ');
-  term_.PrintCoded((colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + blanks,
-                   17, 20, 0, 0);
+  const std::string status =
+      (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
+  shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, 0, 0); });
+  auto note = [&](std::string message) { shown.emplace_back([this, message] { term_.SysopNote(message); }); };
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";
   const std::string& path = colour ? settings_.colorBulletinPath : settings_.asciiBulletinPath;
@@ -179,13 +218,13 @@ void Records::BuildStandingsPage(int target) {
                              DataFilePath(kLockFileName), "vorda.log"};
   for (const std::string& file : own) {
     if (sameFile(path, file)) {
-      term_.SysopNote("The " + which + " bulletin path " + path + " names the door's own file " +
-                      absolutePath(file) + "; the bulletin was not written");
+      note("The " + which + " bulletin path " + path + " names the door's own file " + absolutePath(file) +
+           "; the bulletin was not written");
       return;
     }
   }
   std::string error;
-  if (!replaceFile(path, content, &error)) term_.SysopNote("Cannot write the " + which + " bulletin " + error);
+  if (!replaceFile(path, content, &error)) note("Cannot write the " + which + " bulletin " + error);
 }
 
 }  // namespace vorda

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@ namespace vorda {
 
 // Told to the caller when the score update could not store the call's result.
 inline constexpr std::string_view kScoreNotSaved = "Your score could not be saved. The sysop has been told.";
+// Told to the caller whose turn ended after another node had begun a new week.
+inline constexpr std::string_view kWeekEndedDuringTurn =
+    "A new week began while you played; this turn's score was not stored.";
 
 struct RecordsSettings {
   std::string userName;           // the caller's name, as searched and stored
@@ -52,12 +56,17 @@ class Records {
   bool GenerateWeekLetters();
 
   ScoreTable& table() { return table_; }
+  // The call's dates: as at start-up, or those of the new week that began
+  // before EnsureCurrentWeek took the lock.
+  const CallDates& dates() const { return settings_.dates; }
   // The caller's row (3..75), or the row a new player is to take.
   int FindPlayerRow() const;
 
   // The end of a turn: re-reads, changes and rewrites the score file under
   // the lock, writes the bulletins.  `dayFlags` are the caller's flags as
-  // found at admission.  Then offers the standings (OfferStandings).
+  // found at admission.  A result whose week another node has ended
+  // meanwhile is not stored, and the caller is told.  Then offers the
+  // standings (OfferStandings).
   void UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags);
   // The line dropped: stores nothing, rewrites the bulletins from the score
   // file as it is now, re-read under the lock.
@@ -78,13 +87,20 @@ class Records {
   void ClearPromptLine();
   void ShowLettersProgress(int day);
   void DrawFramedPicture(bool maintenance);
-  // The bulletins that are switched on, from the table in memory.
-  void WriteBulletins();
+  // What the caller is shown and the sysop told while the files are locked,
+  // in order, shown once the lock is released.
+  using Shown = std::vector<std::function<void()>>;
+  void Show(const Shown& shown);
+  // The bulletins that are switched on, from the table in memory; their
+  // status lines and notes go into `shown`.
+  void WriteBulletins(Shown& shown);
+  void BuildStandingsPage(int target, Shown& shown);
 
   Terminal& term_;
   RecordsSettings settings_;
   ScoreTable table_;
   PlayerRecord champion_;  // record 1 as loaded at start-up
+  double pageWeekStart_ = 0;  // the week the standings page is of
   std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
 };
 

@@ -58,14 +58,17 @@ void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& c
   Game game(term,
             GameSettings{userName, config.dictionaryDir, config.localSound, config.GamesPerDay,
                          DateText(dates.WeekStart)},
-            [&records, weekday = dates.Weekday](int gameNumber) { return records.GameDeal(weekday, gameNumber); });
+            [&records](int gameNumber) { return records.GameDeal(records.dates().Weekday, gameNumber); });
 
   bool weekLoaded = false;
   try {
     checkTerminal(term, config);
     if (!records.EnsureCurrentWeek() || !records.LoadWeekLetters()) gameNotAvailable(term, config);
     weekLoaded = true;
-    CallParts call{term, game, records, config, dates, userName};
+    // A call that reached the week's files after Saturday midnight plays in
+    // the new week.
+    game.SetWeekStartText(DateText(records.dates().WeekStart));
+    CallParts call{term, game, records, config, records.dates(), userName};
     RunAdmission(call);
   } catch (const DoorEndingEvent&) {
   }

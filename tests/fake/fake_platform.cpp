@@ -43,11 +43,13 @@ void FakeLine::receive(std::string_view bytes, uint64_t atTick) {
 }
 
 void FakeLine::send(std::string_view bytes) {
+  if (watch) watch();
   if (carrierLost()) return;
   pending.append(bytes);
 }
 
 void FakeLine::flush() {
+  if (watch) watch();
   if (pending.empty()) return;
   written += pending;
   pending.clear();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ class FakeLine final : public Line {
 
   std::optional<uint64_t> nextEventTick() const;
   bool byteAvailable() const;
+
+  // Runs at every send and flush, before the bytes are taken: a test's
+  // look at the moment the door talks to its caller.
+  std::function<void()> watch;
 
   std::string written;   // every byte the caller received, in order
   std::string pending;   // sent but not yet flushed

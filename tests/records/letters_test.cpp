@@ -151,8 +151,23 @@ TEST(Letters, IncompleteFilesAreKnown) {
       {lines(line103, 6, "\r\n") + line102 + "\r\n", false},
       {line102 + "\r\n" + lines(line103, 6, "\r\n"), false},
       {"", false},
+      {lines(std::string(189, '*'), 7, "\r\n"), true},
+      {lines(std::string(190, 'A'), 7, "\r\n"), false},
+      // Only letters and wildcards are dealt: anything else marks the file.
+      {lines(line103, 6, "\r\n") + "a" + line102 + "\r\n", false},
+      {lines(line103, 6, "\r\n") + line102 + "\x01\r\n", false},
+      {lines(line103, 6, "\r\n") + "7" + line102 + "\r\n", false},
+      {lines(line103, 6, "\r\n") + line102.substr(1) + " A\r\n", false},
+      {lines(line103, 6, "\r\n") + line102 + "\xC4\r\n", false},
   };
   for (const Case& c : cases) EXPECT_EQ(LettersFileComplete(c.content), c.complete) << c.content.size();
+
+  // The sysop is told what is wrong, and a foreign byte only by its number.
+  EXPECT_EQ(LettersFileFault(lines(line103, 3, "\r\n")), "it has 3 lines, not 7");
+  EXPECT_EQ(LettersFileFault(lines(line103, 6, "\r\n") + line102),
+            "line 7 has 102 characters, fewer than the 103 that the games deal");
+  EXPECT_EQ(LettersFileFault(lines(line103, 2, "\r\n") + "AB\x1b" + line102 + "\r\n" + lines(line103, 4, "\r\n")),
+            "line 3 holds the byte 0x1B at position 3, where only A-Z and \"*\" belong");
 
   const auto days = DecodeLettersFile("ABC\r\nDEF\r\n");
   EXPECT_EQ(days[2], "DEF");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "records/data_file.h"
 #include "record_print.h"
@@ -105,33 +107,105 @@ TEST_F(Maintenance, SecondCallOfTheWeekChangesNothing) {
   }
 }
 
-TEST_F(Maintenance, MissingOrShortLettersFileStartsANewWeek) {
+// This week's table in mid-week: the results the week has so far.
+ScoreTable MidWeekTable() {
+  ScoreTable t = LastWeeksTable();
+  for (int k = 1; k <= 75; ++k) t.rows[k].WeekOf = kThisWeek;
+  return t;
+}
+
+// The files of the directory whose names begin with `prefix`.
+std::vector<std::string> FilesStartingWith(const TempDir& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Maintenance, ADeletedLettersFileStartsANewWeek) {
+  // Deleting the letters file is how a sysop restarts the week.
+  test::PlantTable(dir, MidWeekTable());
+  RecordsCall call(dir, {.when = test::kTuesday});
+  ASSERT_TRUE(call.records.EnsureCurrentWeek());
+  const ScoreTable now = test::StoredTable(dir);
+  EXPECT_EQ(now.rows[1].Name, StoredName("BEST"));  // as at a change of week
+  EXPECT_TRUE(IsEmptyRecord(now.rows[3]));
+  EXPECT_TRUE(LettersFileComplete(dir.read(kLettersFileName)));
+  EXPECT_TRUE(call.Notes().empty());
+}
+
+TEST_F(Maintenance, ADamagedLettersFileKeepsTheWeeksStandings) {
+  const std::string good = EncodeLettersFile(DrawWeekLetters(1, SeededDraw(2.5)));
+  auto withLine = [&](int d, const std::string& line) {
+    return good.substr(0, 191 * (d - 1)) + line + "\r\n" + good.substr(191 * d);
+  };
+  const std::string day4 = good.substr(191 * 3, 189);
   struct Case {
     const char* what;
-    std::optional<std::string> letters;  // nothing: deleted
+    std::string letters;
   };
-  const std::string good = EncodeLettersFile(DrawWeekLetters(1, SeededDraw(2.5)));
   const Case cases[] = {
-      {"deleted", std::nullopt},
+      {"three lines", good.substr(0, 3 * 191)},
       {"six lines", good.substr(0, 6 * 191)},
-      {"a line of 102", good.substr(0, 191 * 3) + std::string(102, 'A') + "\r\n" + good.substr(191 * 4)},
-      {"empty", std::string()},
+      {"a line cut short", withLine(4, day4.substr(0, 102))},
+      {"no bytes", std::string()},
+      {"a lower-case letter", withLine(4, "a" + day4.substr(1))},
+      {"the byte 0x01", withLine(4, day4.substr(0, 30) + "\x01" + day4.substr(31))},
+      {"digits", withLine(2, "12345" + day4.substr(5))},
+      {"blanks", withLine(7, day4.substr(0, 50) + "   " + day4.substr(53))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScoreTable midWeek = LastWeeksTable();
-    for (int k = 1; k <= 75; ++k) midWeek.rows[k].WeekOf = kThisWeek;  // this week's results
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    const ScoreTable midWeek = MidWeekTable();
     test::PlantTable(dir, midWeek);
-    std::filesystem::remove(dir.file(kLettersFileName));
-    if (c.letters) dir.write(kLettersFileName, *c.letters);
+    const std::string standings = dir.read(kScoreFileName);
+    dir.write(kLettersFileName, c.letters);
 
     RecordsCall call(dir, {.when = test::kTuesday});
     ASSERT_TRUE(call.records.EnsureCurrentWeek());
-    const ScoreTable now = test::StoredTable(dir);
-    EXPECT_EQ(now.rows[1].Name, midWeek.rows[3].Name);  // as at a change of week
-    EXPECT_TRUE(IsEmptyRecord(now.rows[3]));
+    EXPECT_TRUE(dir.read(kScoreFileName) == standings);
+    EXPECT_EQ(call.records.table().rows, midWeek.rows);
     EXPECT_TRUE(LettersFileComplete(dir.read(kLettersFileName)));
+    EXPECT_TRUE(call.ScreenHas("MONTHLY MAINTENANCE GENERATOR"));
+    EXPECT_EQ(call.Screen(17).substr(21, 28), "Generating letters for Day 7");
+
+    // The damaged file is kept as found, and the note names the copy.
+    const auto copies = FilesStartingWith(dir, std::string(kLettersFileName) + ".damaged-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(dir.read(copies[0]) == c.letters);
+    ASSERT_EQ(call.Notes().size(), 1u);
+    EXPECT_NE(call.Notes()[0].find(copies[0]), std::string::npos) << call.Notes()[0];
+    for (unsigned char ch : call.Notes()[0]) EXPECT_GE(ch, 0x20) << call.Notes()[0];
   }
+
+  // A second damaged file of the same moment keeps the first copy too.
+  dir.write(kLettersFileName, cases[0].letters);
+  RecordsCall again(dir, {.when = test::kTuesday});
+  ASSERT_TRUE(again.records.EnsureCurrentWeek());
+  EXPECT_EQ(FilesStartingWith(dir, std::string(kLettersFileName) + ".damaged-").size(), 2u);
+}
+
+TEST_F(Maintenance, LettersWithLfEndsAreReadAsTheyStand) {
+  test::PlantTable(dir, MidWeekTable());
+  const auto week = DrawWeekLetters(1, SeededDraw(2.5));
+  std::string lf;
+  for (const std::string& line : week) lf += line + "\n";
+  dir.write(kLettersFileName, lf);
+  const std::string standings = dir.read(kScoreFileName);
+
+  RecordsCall call(dir, {.when = test::kTuesday, .gamesPerDay = 3});
+  ASSERT_TRUE(call.records.EnsureCurrentWeek());
+  ASSERT_TRUE(call.records.LoadWeekLetters());
+  EXPECT_TRUE(dir.read(kScoreFileName) == standings);
+  EXPECT_TRUE(dir.read(kLettersFileName) == lf);
+  EXPECT_FALSE(call.ScreenHas("MONTHLY MAINTENANCE GENERATOR"));
+  EXPECT_EQ(call.records.GameDeal(7, 3), week[6].substr(76, 27));
+  EXPECT_TRUE(call.Notes().empty());
 }
 
 TEST_F(Maintenance, AStoredWeekInTheFutureStartsANewWeek) {

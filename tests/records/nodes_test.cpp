@@ -1,13 +1,16 @@
 // Several door processes (the nodes of a BBS) on the same files at once.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "records/maintenance.h"
 #include "records_call_test.h"
 
 namespace vorda {
@@ -115,6 +118,180 @@ TEST(Nodes, CallsStartingTogetherBeginExactlyOneNewWeek) {
   EXPECT_EQ(stored.rows[1].Name, StoredName("BEST"));
   EXPECT_EQ(stored.rows[1].Score, 650);
   EXPECT_TRUE(IsEmptyRecord(stored.rows[3]));
+}
+
+// True while some process holds the lock on the lock file.
+bool LockHeld(const std::string& lockPath) {
+  const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// Waits (really) until `done` holds; false after 20 seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 20000; ++i) {
+    if (done()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+TEST(Nodes, NoNodeWaitsForAnotherNodesCaller) {
+  TempDir dir;
+  {
+    RecordsCall first(dir);
+    ASSERT_TRUE(first.records.EnsureCurrentWeek());
+  }
+  // Each node's caller stops reading whenever the files are locked: a byte
+  // sent (or a wait begun) while a lock is held stalls that node until the
+  // lock is free, so a node that talked to its caller inside its own lock
+  // would stall with every other node waiting behind it.
+  constexpr int kNodes = 2, kCallsEach = 20;
+  const std::string lockPath = dir.file(kLockFileName);
+  Nodes nodes(kNodes, [&](int node) {
+    bool stalled = false;
+    for (int c = 0; c < kCallsEach; ++c) {
+      RecordsCall call(dir, {.userName = "NODE" + std::to_string(node) + " CALLER" + std::to_string(c), .remote = true});
+      call.harness.fake.fakeLine.watch = [&] {
+        for (int ms = 0; LockHeld(lockPath); ++ms) {
+          if (ms == 2000) {
+            stalled = true;
+            return;
+          }
+          usleep(1000);
+        }
+      };
+      if (!call.records.EnsureCurrentWeek()) return 1;
+      call.Admit();
+      call.harness.fake.console.type("N", call.harness.fake.clock.now() + 100);
+      call.records.UpdateScores(10 * node + c + 1, 0, "00000000");
+      if (call.harness.fake.fakeLine.written.find("Writing VORDA Color Bulletin") == std::string::npos) return 2;
+    }
+    return stalled ? 3 : 0;
+  });
+  for (int code : nodes.ExitCodes()) EXPECT_EQ(code, 0);
+  int players = 0;
+  const ScoreTable stored = test::StoredTable(dir);
+  for (int r = 3; r <= 75; ++r) players += stored.rows[r].Name.rfind("NODE", 0) == 0;
+  EXPECT_EQ(players, kNodes * kCallsEach);
+}
+
+TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
+  TempDir dir;
+  const double week = 45725.0, nextWeek = week + 7;  // Sundays 3/9/2025 and 3/16/2025
+  ScoreTable planted = NewScoreTable(week, week + 1);
+  planted.rows[1] = test::Player("OLD CHAMP", 400, week, week);
+  planted.rows[2] = test::Player("RECORD HOLDER", 1500, 45000.0, 45000.0, "22222220");
+  planted.rows[3] = test::Player("WEEK BEST", 700, week, week + 3, "00020000");
+  planted.rows[4] = test::Player("WEEK NEXT", 90, week, week + 4, "00002000");
+  test::PlantTable(dir, planted);
+  dir.write(kLettersFileName, EncodeLettersFile(DrawWeekLetters(1, SeededDraw(1.0))));
+
+  // Four kinds of call, four of each, every node with its own clock:
+  //   0 plays and stores on Saturday before midnight;
+  //   1 starts on Saturday and reaches the score update after a Sunday
+  //     node has begun the new week;
+  //   2 starts on Saturday and reaches the week's files after midnight (a
+  //     caller slow at the terminal check);
+  //   3 starts on Sunday.
+  // The Saturday work of kinds 0 and 1 is done before any clock reads
+  // Sunday, as on one machine; from then on the nodes race.
+  enum Kind { kEarlySaturday, kLateSaturday, kCrossedMidnight, kSunday };
+  constexpr int kNodes = 16;
+  const LocalDateTime saturday{2025, 3, 15, 23, 59, 30}, sunday{2025, 3, 16, 0, 0, 5};
+  auto name = [](int node) {
+    static const char* const kinds[] = {"SAT EARLY ", "SAT LATE ", "SAT CROSSED ", "SUNDAY "};
+    return kinds[node % 4] + std::to_string(node / 4);
+  };
+  const int32_t earlyScores[] = {800, 300, 200, 50};
+  auto score = [&](int node) {
+    switch (node % 4) {
+      case kEarlySaturday: return earlyScores[node / 4];
+      case kLateSaturday: return 5000 + node;  // would top every table if stored
+      default: return 60 + node;
+    }
+  };
+  auto saturdayDone = [&] {
+    int done = 0;
+    for (int n = 0; n < kNodes; ++n) done += dir.exists("saturday-done-" + std::to_string(n));
+    return done == kNodes / 2;
+  };
+  const std::string maintenanceTitle = "MONTHLY MAINTENANCE GENERATOR";
+
+  Nodes nodes(kNodes, [&](int node) {
+    const Kind kind = Kind(node % 4);
+    RecordsCall call(dir, {.userName = name(node), .when = kind == kSunday ? sunday : saturday, .remote = true});
+    auto markSaturdayDone = [&] { dir.write("saturday-done-" + std::to_string(node), ""); };
+    int maintenance = 0;
+    auto ensureWeek = [&] {
+      const bool ok = call.records.EnsureCurrentWeek();
+      maintenance = call.ScreenHas(maintenanceTitle) ? 16 : 0;
+      return ok;
+    };
+    auto update = [&] {
+      call.Admit();
+      call.harness.fake.console.type("N", call.harness.fake.clock.now() + 200);
+      call.records.UpdateScores(score(node), 0, "00000000");
+    };
+    const std::string& toCaller = call.harness.fake.fakeLine.written;
+    const bool told = [&] {
+      switch (kind) {
+        case kEarlySaturday:
+        case kLateSaturday:
+          if (!ensureWeek()) throw 1;
+          if (kind == kEarlySaturday) update();
+          markSaturdayDone();
+          if (kind == kEarlySaturday) return toCaller.find(kWeekEndedDuringTurn) != std::string::npos;
+          if (!WaitFor([&] { return std::floor(test::StoredTable(dir).rows[1].WeekOf) == nextWeek; })) throw 2;
+          call.harness.fake.calendar.value = sunday;
+          update();
+          return toCaller.find(kWeekEndedDuringTurn) != std::string::npos;
+        case kCrossedMidnight:
+        case kSunday:
+          if (!WaitFor(saturdayDone)) throw 2;
+          call.harness.fake.calendar.value = sunday;
+          if (!ensureWeek()) throw 1;
+          if (call.records.dates().Weekday != 1 || std::floor(call.records.dates().WeekStart) != nextWeek) throw 3;
+          update();
+          return toCaller.find(kWeekEndedDuringTurn) != std::string::npos;
+      }
+      return false;
+    }();
+    const bool toldRight = told == (kind == kLateSaturday);
+    return (toldRight ? 0 : 4) + maintenance;
+  });
+
+  const std::vector<int> codes = nodes.ExitCodes();
+  int maintenances = 0;
+  for (int n = 0; n < kNodes; ++n) {
+    EXPECT_EQ(codes[n] & 15, 0) << name(n);
+    maintenances += (codes[n] & 16) != 0;
+  }
+  EXPECT_EQ(maintenances, 1);
+
+  // The week's best, stored on Saturday, is crowned; the highest score stays.
+  const ScoreTable stored = test::StoredTable(dir);
+  EXPECT_EQ(stored.rows[1].Name, StoredName("SAT EARLY 0"));
+  EXPECT_EQ(stored.rows[1].Points, 800);
+  EXPECT_EQ(std::floor(stored.rows[1].WeekOf), nextWeek);
+  EXPECT_EQ(stored.rows[2], planted.rows[2]);
+  // The new week holds exactly the Sunday results, each marked on Sunday.
+  std::map<std::string, PlayerRecord> found;
+  for (int r = 3; r <= 75; ++r)
+    if (!IsEmptyRecord(stored.rows[r])) found[stored.rows[r].Name] = stored.rows[r];
+  EXPECT_EQ(found.size(), size_t(kNodes / 2));
+  for (int n = 0; n < kNodes; ++n) {
+    if (n % 4 < kCrossedMidnight) continue;
+    const PlayerRecord& row = found[StoredName(name(n))];
+    EXPECT_EQ(row.Score, score(n)) << name(n);
+    EXPECT_EQ(std::floor(row.WeekOf), nextWeek) << name(n);
+    EXPECT_EQ(row.DayFlags, "20000000") << name(n);
+  }
 }
 
 }  // namespace

@@ -38,13 +38,16 @@ class RecordsCall {
         records(harness.kit, RecordsSettings{options.userName,
                                              options.bulletins ? dir.file("BULL.TXT") : "NONE",
                                              options.bulletins ? dir.file("BULLC.TXT") : "none",
-                                             options.wildcards, options.gamesPerDay, dates, dir.path()}) {}
+                                             options.wildcards, options.gamesPerDay, dates, dir.path()}) {
+    harness.fake.calendar.value = options.when;  // the clock of this call's machine
+  }
 
   // The row the admission fills for the caller, as the session does.
   void Admit() {
+    const CallDates& now = records.dates();
     PlayerRecord& row = records.table().rows[records.FindPlayerRow()];
     if (IsEmptyRecord(row) || row.Name != StoredName(options.userName))
-      row = {StoredName(options.userName), dates.WeekStart, 0, 0, dates.Today, "00000000"};
+      row = {StoredName(options.userName), now.WeekStart, 0, 0, now.Today, "00000000"};
   }
 
   std::string Screen(int row) const { return harness.Row(row); }
