@@ -158,7 +158,7 @@ TEST(Nodes, NoNodeWaitsForAnotherNodesCaller) {
     for (int c = 0; c < kCallsEach; ++c) {
       RecordsCall call(dir, {.userName = "NODE" + std::to_string(node) + " CALLER" + std::to_string(c), .remote = true});
       call.harness.fake.fakeLine.watch = [&] {
-        for (int ms = 0; LockHeld(lockPath); ++ms) {
+        for (int ms = 0; !stalled && LockHeld(lockPath); ++ms) {
           if (ms == 2000) {
             stalled = true;
             return;
