@@ -31,7 +31,9 @@ class FakeClock final : public Clock {
 class FakeCalendar final : public Calendar {
  public:
   LocalDateTime value{2026, 3, 4, 10, 0, 0};  // a Wednesday
-  LocalDateTime now() override { return value; }
+  // When set, the date and time instead of `value` (a clock that moves on).
+  std::function<LocalDateTime()> source;
+  LocalDateTime now() override { return source ? source() : value; }
 };
 
 // Keys become available at a tick of the clock (0: at once).

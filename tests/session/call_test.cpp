@@ -206,6 +206,25 @@ TEST_F(CallTest, TerminalCheckWarnsCallersWithoutAnsi) {
   }
 }
 
+TEST_F(CallTest, ACallerAtTheTerminalCheckAcrossSaturdayMidnightJoinsTheNewWeek) {
+  // The call starts on Saturday; while its plain-text caller reads the
+  // warning, midnight passes and another node begins Sunday's week.
+  const LocalDateTime saturday{2026, 3, 7, 23, 59, 0}, sunday{2026, 3, 8, 0, 1, 0};
+  Machine({.graphics = "0"}, sunday);
+  WriteWeek({Player("SUNDAY PLAYER", 700, "20000000")});
+  const std::string before = Read("VORDA.ply");
+  F().calendar.value = saturday;
+  const uint64_t midnight = F().clock.now() + uint64_t(60 * Clock::kTicksPerSecond);
+  F().calendar.source = [&] { return F().clock.now() < midnight ? saturday : sunday; };
+  F().fakeLine.receive("C", midnight + 100);
+  F().fakeLine.receive("4", midnight + 200);
+
+  ASSERT_TRUE(Run().programExit);
+  EXPECT_TRUE(Contains(Sent(), "Your Choice ?"));
+  EXPECT_FALSE(Contains(Sent(), "MONTHLY MAINTENANCE GENERATOR"));
+  EXPECT_TRUE(Read("VORDA.ply") == before);
+}
+
 TEST_F(CallTest, ConfigurationThatCannotBeUsedStopsBeforeTheKit) {
   for (const bool missing : {true, false}) {
     SCOPED_TRACE(missing ? "missing" : "short");
