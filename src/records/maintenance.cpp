@@ -86,15 +86,14 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   // A letters file that is there but damaged is kept as found before new
   // letters replace it; without the copy it is not replaced.
   auto keepDamaged = [&](const DataFile& letters, const std::string& fault) {
+    const std::string found = "The letters file " + absolutePath(lettersPath) + " is damaged (" + fault + ")";
     std::string error;
     const std::string copy = KeepDamagedCopy(lettersPath, letters.content, now.Today, &error);
     if (copy.empty()) {
-      note("The letters file " + resolvePath(lettersPath) + " is damaged (" + fault + ") and no copy of it could be kept: " +
-           error + "; it was left untouched");
+      note(found + "; no copy of it could be kept (" + error + "), so it was left as found");
       return false;
     }
-    note("The letters file " + resolvePath(lettersPath) + " was damaged (" + fault + "); it is kept as " + copy +
-         " and the week has new letters");
+    note(found + "; a copy was kept as " + absolutePath(copy) + " and the week has new letters");
     return true;
   };
   auto faultOf = [](const DataFile& letters) {
