@@ -49,29 +49,56 @@ void showMenu(Terminal& term, const MenuItem (&items)[N]) {
   for (const MenuItem& item : items) term.PrintCoded(item.text, item.row, item.col, 15, 0);
 }
 
+// The admission and the menu as steps: each step runs and names the step
+// that follows, until one of the two ways out.
 class Admission {
  public:
   explicit Admission(CallParts& call) : call_(call), term_(call.term) {}
 
   [[noreturn]] void run() {
-    takeCallersRow();
-    const TurnDecision turn = DecideTurn(dayFlags_, call_.dates.Weekday);
-    switch (turn.kind) {
-      case TurnKind::Today:
-        mainMenu(0);
-      case TurnKind::MissedDay:
-        offerMissedDay(turn.day);
-      case TurnKind::Refused:
-        refuse();
-    }
-    refuse();
+    Step step = Step::TakeCallersRow;
+    while (step != Step::QuitToBBS && step != Step::LeaveQuietly) step = runStep(step);
+    if (step == Step::QuitToBBS) QuitToBBS(term_, call_.config);
+    ExitAfterCarrierLoss(term_);
   }
 
  private:
-  // The caller's row of the table loaded at start-up.  A caller without a
-  // record this week gets the row FindPlayerRow names, filled in memory
-  // only; the score update writes it.
-  void takeCallersRow() {
+  enum class Step {
+    TakeCallersRow,   // then the turn decided: the menu, a missed day, or refusal
+    Refuse,
+    OfferMissedDay,
+    StandingsAndFarewell,
+    MainMenu,         // the title screen with menu A
+    MenuChoice,       // waits for 1 to 4
+    Instructions,
+    Standings,
+    Play,
+    QuitToBBS,        // the normal way out
+    LeaveQuietly,     // the way out after a lost carrier
+  };
+
+  Step runStep(Step step) {
+    switch (step) {
+      case Step::TakeCallersRow: return takeCallersRow();
+      case Step::Refuse: return refuse();
+      case Step::OfferMissedDay: return offerMissedDay();
+      case Step::StandingsAndFarewell: return standingsAndFarewell();
+      case Step::MainMenu: return mainMenu();
+      case Step::MenuChoice: return menuChoice();
+      case Step::Instructions: return instructions();
+      case Step::Standings: return standings();
+      case Step::Play: return play();
+      case Step::QuitToBBS:
+      case Step::LeaveQuietly:
+        break;
+    }
+    return step;
+  }
+
+  // The caller's row of the table loaded at start-up, and the turn it
+  // gives.  A caller without a record this week gets the row FindPlayerRow
+  // names, filled in memory only; the score update writes it.
+  Step takeCallersRow() {
     PlayerRecord& row = call_.records.table().rows.at(size_t(call_.records.FindPlayerRow()));
     const std::string name = StoredName(call_.userName);
     // When all player rows are taken, FindPlayerRow names row 75 even though
@@ -81,84 +108,111 @@ class Admission {
     if (found) {
       dayFlags_ = row.DayFlags;
       call_.game.state().PlayerTotal = row.Points;
-      return;
+    } else {
+      row.Name = name;
+      row.WeekOf = call_.dates.WeekStart;
+      row.Points = 0;
+      row.Score = 0;
+      row.LastOn = call_.dates.Today;
+      row.DayFlags = "00000000";
+      dayFlags_ = row.DayFlags;
+      call_.game.state().PlayerTotal = 0;
     }
-    row.Name = name;
-    row.WeekOf = call_.dates.WeekStart;
-    row.Points = 0;
-    row.Score = 0;
-    row.LastOn = call_.dates.Today;
-    row.DayFlags = "00000000";
-    dayFlags_ = row.DayFlags;
-    call_.game.state().PlayerTotal = 0;
+    const TurnDecision turn = DecideTurn(dayFlags_, call_.dates.Weekday);
+    switch (turn.kind) {
+      case TurnKind::Today:
+        return Step::MainMenu;
+      case TurnKind::MissedDay:
+        offeredDay_ = turn.day;
+        return Step::OfferMissedDay;
+      case TurnKind::Refused:
+        break;
+    }
+    return Step::Refuse;
   }
 
-  [[noreturn]] void refuse() {
+  Step refuse() {
     call_.records.DrawTitleScreen();
     term_.PrintCoded(" SORRY, BUT YOU ALREADY PLAYED TODAY'S TURN !", 16, 17, 12, 0);
     term_.Pause(1);
     term_.PrintCoded("  YOU CAN'T PLAY AGAIN UNTIL TOMORROW!       ", 17, 17, 12, 0);
     term_.Pause(2);
-    standingsAndFarewell(true);
+    return Step::StandingsAndFarewell;
   }
 
-  [[noreturn]] void offerMissedDay(int day) {
+  Step offerMissedDay() {
     call_.records.DrawTitleScreen();
     term_.PrintCoded("Score File Shows You Already Played Today's Turn !", 16, 9, 14, 0);
     term_.Pause(1);
     term_.PrintCoded("@X0E   Want to play a missed day ?                 ", 17, 9, 14, 0);
     for (;;) {
       const std::string key = upperAscii(term_.WaitKey());
-      if (key == "Y") mainMenu(day);
-      if (key == "N") standingsAndFarewell(true);
+      if (key == "Y") {
+        missedDay_ = offeredDay_;
+        return Step::MainMenu;
+      }
+      if (key == "N") return Step::StandingsAndFarewell;
     }
   }
 
-  [[noreturn]] void standingsAndFarewell(bool refused) {
+  // The caller is refused a turn (or declines the missed day): the
+  // standings on offer, then the farewell.
+  Step standingsAndFarewell() {
     const int carrierLost = call_.game.state().CarrierLost;
-    call_.records.OfferStandings(refused, carrierLost);
-    if (carrierLost > 10) ExitAfterCarrierLoss(term_);
-    QuitToBBS(term_, call_.config);
+    call_.records.OfferStandings(true, carrierLost);
+    return carrierLost > 10 ? Step::LeaveQuietly : Step::QuitToBBS;
   }
 
-  [[noreturn]] void mainMenu(int missedDay) {
+  Step mainMenu() {
     term_.ClearScreen();
     call_.records.DrawTitleScreen();
     GameState& state = call_.game.state();
     state.GamePoints = 0;
     state.GameNumber = 0;
     showMenu(term_, kMenuA);
-    for (;;) {
-      const std::string key = term_.WaitValidKey("1234");
-      if (key == "1") {
-        call_.records.ShowInstructions();
-        showMenu(term_, kMenuB);
-      } else if (key == "2") {
-        term_.Local().clearWindow();
-        call_.records.BuildStandingsPage(3);
-        showMenu(term_, kMenuC);
-      } else if (key == "3") {
-        play(missedDay);
-      } else if (key == "4") {
-        QuitToBBS(term_, call_.config);
-      }
-    }
+    return Step::MenuChoice;
   }
 
-  [[noreturn]] void play(int missedDay) {
+  Step menuChoice() {
+    const std::string key = term_.WaitValidKey("1234");
+    if (key == "1") return Step::Instructions;
+    if (key == "2") return Step::Standings;
+    if (key == "3") return Step::Play;
+    if (key == "4") return Step::QuitToBBS;
+    return Step::MenuChoice;
+  }
+
+  Step instructions() {
+    call_.records.ShowInstructions();
+    showMenu(term_, kMenuB);
+    return Step::MenuChoice;
+  }
+
+  Step standings() {
+    term_.Local().clearWindow();
+    call_.records.BuildStandingsPage(3);
+    showMenu(term_, kMenuC);
+    return Step::MenuChoice;
+  }
+
+  // The turn: stored when the game ends normally (for the missed day when
+  // one was taken), nothing stored when the call was lost in it.
+  Step play() {
     term_.ClearScreen();
     const TurnEnd end = call_.game.StartGame();
     if (end == TurnEnd::UpdateScores) {
-      call_.records.UpdateScores(call_.game.state().PlayerTotal, missedDay, dayFlags_);
-      QuitToBBS(term_, call_.config);
+      call_.records.UpdateScores(call_.game.state().PlayerTotal, missedDay_, dayFlags_);
+      return Step::QuitToBBS;
     }
     call_.records.CloseWithoutUpdate();
-    ExitAfterCarrierLoss(term_);
+    return Step::LeaveQuietly;
   }
 
   CallParts& call_;
   Terminal& term_;
   std::string dayFlags_;
+  int offeredDay_ = 0;  // the missed day on offer
+  int missedDay_ = 0;   // the missed day being played; 0 for today's turn
 };
 
 }  // namespace
