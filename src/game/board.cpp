@@ -23,10 +23,6 @@ std::string Fit(std::string text, size_t width, bool cut) {
 
 }  // namespace
 
-std::string SignedText(long value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-}
-
 Board::Board(Terminal& terminal, const GameState& state, const GameSettings& settings)
     : term_(terminal), state_(state), settings_(settings) {}
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/terminal.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -27,9 +28,6 @@ inline constexpr int kLetterBoxColumn = 11;
 inline constexpr int kFirstDiscardRow = 10;  // the first discard goes into the lower box
 inline constexpr int kSecondDiscardRow = 5;
 inline constexpr int kDiscardColumn = 66;
-
-// A number as the game shows it: one blank before it when not negative.
-std::string SignedText(long value);
 
 class Board {
  public:

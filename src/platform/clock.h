@@ -10,6 +10,8 @@ class Clock {
   static constexpr double kTicksPerSecond = 18.2065;
   // The BIOS count wraps to 0 at midnight after this many ticks.
   static constexpr uint32_t kTicksPerDay = 1573040;
+  // A minute as the time limits count it: 60 seconds of 18.2 ticks.
+  static constexpr int64_t kTicksPerMinute = 1092;
 
   virtual ~Clock() = default;
 

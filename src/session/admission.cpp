@@ -1,6 +1,7 @@
 #include "session/admission.h"
 
 #include "session/farewell.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -8,12 +9,6 @@ namespace {
 
 bool dayOpen(std::string_view dayFlags, int day) {
   return day >= 1 && size_t(day) <= dayFlags.size() && dayFlags[size_t(day - 1)] == '0';
-}
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
 }
 
 struct MenuItem {

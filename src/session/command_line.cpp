@@ -4,15 +4,11 @@
 #include <climits>
 #include <string_view>
 
+#include "terminal/text_helpers.h"
+
 namespace vorda {
 
 namespace {
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
 
 // A whole decimal number within [lo, hi], digits only.
 bool parseNumber(std::string_view text, long lo, long hi, long& out) {

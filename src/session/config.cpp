@@ -36,12 +36,6 @@ std::string trimRight(std::string text) {
   return text;
 }
 
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
 int clampWhole(std::string_view text, int low, int high) {
   return int(std::clamp<int64_t>(WholeNumber(text), low, high));
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "terminal/text_helpers.h"
+
 namespace vorda {
 
 namespace {
@@ -9,12 +11,6 @@ namespace {
 const std::string kThanks = "Halvorsen thanks you for playing this game!";
 
 bool seasonalGreetingDay(const LocalDateTime& now) { return now.month == 12 && now.day >= 23 && now.day <= 25; }
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
 
 }  // namespace
 

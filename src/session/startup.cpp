@@ -9,16 +9,6 @@
 
 namespace vorda {
 
-namespace {
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
-
-}  // namespace
-
 std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, std::string* error,
                                                std::vector<std::string>* notes) {
   DoorSession session;  // the local-mode values

@@ -21,7 +21,6 @@ constexpr unsigned char kAltEquals = 131;
 
 // The sysop's time keys move the limit by 60 ticks (about 3.3 seconds).
 constexpr int64_t kTimeKeyTicks = 60;
-constexpr int64_t kTicksPerMinute = 1092;
 
 // The chat's line is as wide as the screen less one column.
 constexpr size_t kChatWidth = 79;
@@ -149,7 +148,7 @@ void Terminal::SysopChat() {
 
   SendLine(settings_.text(6));
   settings_.number(16) = 0;
-  timeLimit_ = Elapsed(Bios()) + int64_t(savedMinutes_) * kTicksPerMinute;
+  timeLimit_ = Elapsed(Bios()) + int64_t(savedMinutes_) * Clock::kTicksPerMinute;
   ClockCheck(0);
   settings_.number(9) = 1;
   RestartIdleCount();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "terminal/terminal.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -22,12 +23,6 @@ constexpr size_t kLineAsideMost = 4096;
 constexpr size_t kConsoleAsideMost = 256;
 
 constexpr int kTicksPerCountedSecond = 18;
-
-std::string upperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return text;
-}
 
 }  // namespace
 

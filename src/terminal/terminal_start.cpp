@@ -11,8 +11,6 @@ namespace vorda {
 
 namespace {
 
-constexpr int64_t kTicksPerMinute = 1092;
-
 // The decimal value at the start of a text (leading blanks skipped), kept
 // within 16 bits as the door's numbers are; no number counts as 0.
 int leadingNumber(std::string_view text) {
@@ -77,7 +75,7 @@ void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelecto
   if (lineInUse_) platform_.line.setCarrierLossMode(1);
 
   startTick_ = Bios();
-  timeLimit_ = int64_t(minutes_) * kTicksPerMinute - 18;
+  timeLimit_ = int64_t(minutes_) * Clock::kTicksPerMinute - 18;
   midnightCorrection_ = 0;
   warnedTime_ = false;
   timeExpired_ = false;

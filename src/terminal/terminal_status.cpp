@@ -6,6 +6,7 @@
 #include <string>
 
 #include "terminal/terminal.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -14,7 +15,6 @@ namespace {
 // The kit counts a day as 1573032 ticks when the BIOS count wraps, as the
 // DOS door did (the count itself wraps after 1573040).
 constexpr int64_t kCorrectionPerDay = 1573032;
-constexpr int64_t kTicksPerMinute = 1092;
 
 int64_t floorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -28,12 +28,6 @@ int64_t secondsFor(int64_t ticks) { return floorDiv(10 * ticks + 91, 182); }
 
 // The most ticks left at which secondsFor(ticks) <= seconds.
 int64_t mostTicksFor(int64_t seconds) { return floorDiv(182 * seconds + 90, 10); }
-
-// A number as the status bar and the game's screens show it: one blank in
-// front when it is not negative.
-std::string signedText(int64_t value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
-}
 
 }  // namespace
 
@@ -68,7 +62,7 @@ void Terminal::WriteTimeField(int64_t secondsLeft) {
       return;
     }
   }
-  timeField_ = minutes ? signedText(shown) + settings_.text(37) : settings_.text(25);
+  timeField_ = minutes ? SignedText(shown) + settings_.text(37) : settings_.text(25);
   timeFieldMinutes_ = minutes;
   timeFieldShown_ = shown;
   StatusWrite(25, 72, timeField_);
@@ -131,7 +125,7 @@ void Terminal::StatusMessage(std::string_view text) {
 
 int Terminal::MinutesLeft() {
   ClockCheck(0);
-  return int(minutes_ - Elapsed(Bios()) / kTicksPerMinute);
+  return int(minutes_ - Elapsed(Bios()) / Clock::kTicksPerMinute);
 }
 
 void Terminal::TimeExpired() {

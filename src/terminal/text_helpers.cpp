@@ -26,6 +26,13 @@ T clampTo(double value) {
 
 }  // namespace
 
+std::string upperAscii(std::string text) {
+  for (char& c : text) c = upperAscii(c);
+  return text;
+}
+
+std::string SignedText(int64_t value) { return value >= 0 ? " " + std::to_string(value) : std::to_string(value); }
+
 void AddBackslash(std::string& path) {
   if (path.empty() || path.back() != '\\') path += '\\';
 }

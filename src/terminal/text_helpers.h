@@ -1,7 +1,8 @@
 #pragma once
-// Small text helpers for the drop file and the configuration: a directory
-// path that ends in "\", a name with capital initials, a line cut into
-// fields, and the whole number at the start of a text.
+// Small text helpers for the drop file, the configuration and the screens:
+// a directory path that ends in "\", a name with capital initials, a line
+// cut into fields, the whole number at the start of a text, a text in
+// capitals, and a number with the blank the screens put before it.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,14 @@ void ProperName(std::string& name);
 // for one; an empty line has no fields.  The result holds the fields found
 // (field 1 is element 0).  An empty delimiter never matches.
 std::vector<std::string> SplitFields(std::string_view line, int count, std::string_view delimiter);
+
+// The text with the letters a to z in capitals; every other byte as it is
+// (a CP437 letter keeps its case).
+std::string upperAscii(std::string text);
+
+// A number as the status bar and the game's screens show it: one blank in
+// front when it is not negative (" 5", "-5").
+std::string SignedText(int64_t value);
 
 // The number at the start of a text: leading blanks (and tabs) skipped, an
 // optional sign, digits with an optional decimal point and an optional
