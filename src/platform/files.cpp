@@ -268,15 +268,22 @@ bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value
 
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error) {
   std::string path = resolvePath(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not held by a FIFO or a terminal put in the file's place.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (error) *error = describe(path, errno);
     return std::nullopt;
   }
   struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
-    if (error) *error = describe(path, EISDIR);
+    if (error) *error = describe(path, err);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = S_ISDIR(st.st_mode) ? describe(path, EISDIR) : absolutePath(path) + ": not a regular file";
     return std::nullopt;
   }
   // Read straight into the text (sized by the file, grown if it grows): a

@@ -47,7 +47,8 @@ std::optional<std::string> findSingleFile(std::string_view pattern);
 // as for FEXIST.
 std::optional<std::string> findNamedFile(std::string_view name);
 
-// The whole content of a file, or nothing (with the reason in *error).
+// The whole content of a regular file, or nothing (with the reason in
+// *error); a FIFO, a device or a directory in its place is refused at once.
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
 
 // Hands a file's content to `sink` piece by piece, from the start, until the

@@ -159,6 +159,10 @@ TEST_F(FilesTest, ReadWholeFileKeepsEveryByte) {
   fs::create_directory("folder");
   EXPECT_FALSE(readWholeFile("folder", &error));
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
+  // A FIFO in a data file's place would hold the reader for ever.
+  mkfifo("VORDA.DAT", 0644);
+  EXPECT_FALSE(readWholeFile("vorda.dat", &error));
+  EXPECT_NE(error.find("VORDA.DAT: not a regular file"), std::string::npos) << error;
 }
 
 TEST_F(FilesTest, ReplaceFileWritesWholeFilesAndLeavesNoTemporaries) {

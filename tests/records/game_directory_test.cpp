@@ -158,6 +158,16 @@ TEST_F(GameDirectory, TemporaryFilesOfAKilledWriterAreRemovedAtStartUp) {
   EXPECT_TRUE(Has(call.Notes()[0], left));
 }
 
+TEST_F(GameDirectory, AFifoInTheScoreFilesPlaceEndsTheCallAtOnce) {
+  fs::remove(dir.file(kScoreFileName));
+  ASSERT_EQ(mkfifo(dir.file(kScoreFileName).c_str(), 0644), 0);
+  RecordsCall call(dir);
+  EXPECT_FALSE(call.records.EnsureCurrentWeek());
+  ASSERT_EQ(call.Notes().size(), 1u);
+  EXPECT_TRUE(Has(call.Notes()[0], "not a regular file")) << call.Notes()[0];
+  EXPECT_EQ(fs::status(dir.file(kScoreFileName)).type(), fs::file_type::fifo);
+}
+
 TEST_F(GameDirectory, ABulletinNeverReplacesTheDoorsOwnFilesOrASpecialFile) {
   RecordsCall call(dir);
   ASSERT_TRUE(call.records.EnsureCurrentWeek());
