@@ -1,6 +1,8 @@
 // Whole calls: from the configuration through the admission, the menu and a
 // game to the ways out, and every end that the kit decides itself.
 
+#include <cmath>
+
 #include "session/call_fixture.h"
 
 namespace vorda::test {
@@ -217,12 +219,22 @@ TEST_F(CallTest, ACallerAtTheTerminalCheckAcrossSaturdayMidnightJoinsTheNewWeek)
   const uint64_t midnight = F().clock.now() + uint64_t(60 * Clock::kTicksPerSecond);
   F().calendar.source = [&] { return F().clock.now() < midnight ? saturday : sunday; };
   F().fakeLine.receive("C", midnight + 100);
-  F().fakeLine.receive("4", midnight + 200);
+  F().fakeLine.receive("3" + FullGameKeys() + "N", midnight + 200);
 
   ASSERT_TRUE(Run().programExit);
-  EXPECT_TRUE(Contains(Sent(), "Your Choice ?"));
   EXPECT_FALSE(Contains(Sent(), "MONTHLY MAINTENANCE GENERATOR"));
-  EXPECT_TRUE(Read("VORDA.ply") == before);
+  EXPECT_TRUE(Contains(Sent(), "Playing Day = 3/8/2026"));
+  // Sunday's result stays, and the caller's turn is Sunday's, in that week.
+  const ScoreTable after = DecodeScoreTable(Read("VORDA.ply"), 0, 0);
+  EXPECT_EQ(after.rows[1], DecodeScoreTable(before, 0, 0).rows[1]);
+  int found = 0;
+  for (int r = 3; r <= 4; ++r) {
+    const PlayerRecord& row = after.rows[r];
+    EXPECT_EQ(std::floor(row.WeekOf), 46089.0) << r;  // Sunday 3/8/2026
+    EXPECT_EQ(row.DayFlags, "20000000") << r;
+    found += row.Name == StoredName("SUNDAY PLAYER") ? 1 : row.Name == StoredName("Test Caller") ? 2 : 0;
+  }
+  EXPECT_EQ(found, 3);
 }
 
 TEST_F(CallTest, ConfigurationThatCannotBeUsedStopsBeforeTheKit) {
