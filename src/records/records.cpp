@@ -20,6 +20,16 @@ Records::Records(Terminal& terminal, RecordsSettings settings)
   pageWeekStart_ = settings_.dates.WeekStart;
 }
 
+void Records::TakeTable(ScoreTable table) {
+  table_ = std::move(table);
+  // A table of another week (another node has begun a new one since this
+  // call loaded its own) brings its own champion and week to the page.
+  if (std::floor(table_.rows[1].WeekOf) != std::floor(pageWeekStart_)) {
+    champion_ = table_.rows[1];
+    pageWeekStart_ = table_.rows[1].WeekOf;
+  }
+}
+
 void Records::Show(const Shown& shown) {
   for (const auto& step : shown) step();
 }
@@ -120,9 +130,7 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
       note("A result of " + std::to_string(playerTotal) + " points for the week of " +
            DateText(settings_.dates.WeekStart) + " was not stored: the week of " +
            DateText(loaded.table.rows[1].WeekOf) + " had begun");
-      table_ = std::move(loaded.table);
-      champion_ = table_.rows[1];
-      pageWeekStart_ = table_.rows[1].WeekOf;
+      TakeTable(std::move(loaded.table));
     } else {
       // What the standings show when the result cannot be stored: the file
       // as it is, without a result that is nowhere but in memory.
@@ -153,7 +161,7 @@ void Records::CloseWithoutUpdate() {
     LoadedScoreTable loaded = LoadScoreTable(DataFilePath(kScoreFileName), settings_.dates.WeekStart,
                                              settings_.dates.Today);
     if (loaded.state == FileState::Read) {
-      table_ = std::move(loaded.table);
+      TakeTable(std::move(loaded.table));
       WriteBulletins(shown);
     } else {
       const std::string why = loaded.state == FileState::Missing

@@ -90,6 +90,8 @@ class Records {
   // What the caller is shown and the sysop told while the files are locked,
   // in order, shown once the lock is released.
   using Shown = std::vector<std::function<void()>>;
+  // The table just re-read from the score file becomes the one in memory.
+  void TakeTable(ScoreTable table);
   void Show(const Shown& shown);
   // The bulletins that are switched on, from the table in memory; their
   // status lines and notes go into `shown`.

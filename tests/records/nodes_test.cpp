@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/maintenance.h"
+#include "records/standings.h"
 #include "records_call_test.h"
 
 namespace vorda {
@@ -250,6 +251,11 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
           if (!WaitFor([&] { return std::floor(test::StoredTable(dir).rows[1].WeekOf) == nextWeek; })) throw 2;
           call.harness.fake.calendar.value = sunday;
           update();
+          // Its standings from then on are the new week's, with the new champion.
+          call.records.BuildStandingsPage(kStandingsScreen);
+          if (call.Screen(3).find("SAT EARLY 0") == std::string::npos ||
+              call.Screen(5).find("On Week Of  3/9/2025") == std::string::npos)
+            throw 5;
           return toCaller.find(kWeekEndedDuringTurn) != std::string::npos;
         case kCrossedMidnight:
         case kSunday:
