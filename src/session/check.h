@@ -1,8 +1,9 @@
 #pragma once
-// vorda --check: what the door reads from its files, one "name: value" a
-// line with the value as stored (a control character shown as "?"), so a
-// sysop can see how the door understands the drop file and the
-// configuration.  Starts no call, opens no line and writes no file.
+// vorda --check: what the door reads from its files, one "what (where): value"
+// a line, the value as the door took it (a control character shown as "?")
+// and where the sysop or the BBS wrote it, so a sysop can see how the door
+// understands the drop file and the configuration.  Starts no call, opens
+// no line and writes no file.
 //
 // Each part of the report is a section: a function of the layer that owns
 // the values, called from RunCheck in one line.  A section writes its
@@ -19,8 +20,9 @@ namespace vorda {
 // Writes the whole report.
 void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err);
 
-// The session's section: the drop file and what the door took from it
-// (control characters shown as "?"), and whether a caller is on a line.
+// The session's section: the drop file, each value the door took from it
+// with the line (or bytes) it came from, the transport it names, and
+// whether a caller is on a line.
 std::string DescribeSession(const DoorSession& session, bool remote);
 
 // The name the caller plays under (their row in the score file) and the

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
-#include <sstream>
+#include <utility>
 
 #include "platform/files.h"
 #include "terminal/text_helpers.h"
@@ -91,18 +91,22 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) 
 }
 
 std::string describeConfig(const DoorConfig& c) {
-  std::ostringstream out;
-  out << "bbsName: " << c.bbsName << '\n'
-      << "sysopName: " << c.sysopName << '\n'
-      << "GamesPerDay: " << c.GamesPerDay << '\n'
-      << "lastGameRepeats: " << c.lastGameRepeats << '\n'
-      << "irqNumber: " << c.irqNumber << '\n'
-      << "WildcardCount: " << c.WildcardCount << '\n'
-      << "asciiBulletinPath: " << c.asciiBulletinPath << '\n'
-      << "colorBulletinPath: " << c.colorBulletinPath << '\n'
-      << "localSound: " << c.localSound << '\n'
-      << "dictionaryDir: " << c.dictionaryDir << '\n';
-  return out.str();
+  // Each setting by what it does and the line the sysop wrote it on.
+  const std::pair<const char*, std::string> fields[] = {
+      {"BBS name (line 2)", c.bbsName},
+      {"sysop's name (lines 3 and 4)", c.sysopName},
+      {"games per turn (line 6)", std::to_string(c.GamesPerDay)},
+      {"extra count of a call's last game (line 7)", std::to_string(c.lastGameRepeats)},
+      {"serial port's interrupt line (line 8)", std::to_string(c.irqNumber)},
+      {"wildcards per day (line 9)", std::to_string(c.WildcardCount)},
+      {"ASCII bulletin (line 10)", c.asciiBulletinPath},
+      {"colour bulletin (line 11)", c.colorBulletinPath},
+      {"local sound (line 12)", c.localSound},
+      {"dictionary directory (line 13)", c.dictionaryDir},
+  };
+  std::string out;
+  for (const auto& [label, value] : fields) out += std::string(label) + ": " + ControlsShown(value) + '\n';
+  return out;
 }
 
 void CheckConfigSection(std::string_view path, std::ostream& out, std::ostream& err) {

@@ -31,6 +31,13 @@ std::string upperAscii(std::string text) {
   return text;
 }
 
+std::string ControlsShown(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 std::string SignedText(int64_t value) { return value >= 0 ? " " + std::to_string(value) : std::to_string(value); }
 
 void AddBackslash(std::string& path) {

@@ -38,6 +38,11 @@ std::string upperAscii(std::string text);
 // front when it is not negative (" 5", "-5").
 std::string SignedText(int64_t value);
 
+// A text from outside as a report for the sysop shows it: each control
+// character (below 32, and 127) as "?", so that nothing in it starts a
+// sequence on the sysop's terminal.
+std::string ControlsShown(std::string_view text);
+
 // The number at the start of a text: leading blanks (and tabs) skipped, an
 // optional sign, digits with an optional decimal point and an optional
 // exponent (E or D); reading stops at the first character that cannot

@@ -71,42 +71,62 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
     std::string report;  // the session's part, which comes first
   } cases[] = {
       {{"--check"},
-       "dropFilePath: \ndropFileKind: 0\nuserName: Unknown\nconnectSpeed: 0 BAUD,N,8,1\ncommPort: 0\n"
-       "graphics: 1\nminutesLeft: 20\ntransport: none\nremote: no\nconfigPath: VORDA.CFG\n"},
+       "drop file: none (local mode)\ncaller's name (local mode): Unknown\n"
+       "connect speed (local mode): 0 BAUD,N,8,1\nport (local mode): 0\ngraphics (local mode): 1\n"
+       "minutes left (local mode): 20\ntransport named by the drop file: none\ncaller on a line: no\n"
+       "configuration file: VORDA.CFG\n"},
       {{"--check", "dorinfo1.def", "my", "door.cfg"},
-       "dropFilePath: DORINFO1.DEF\ndropFileKind: 1\nuserName: Mary-Ann Smith\nconnectSpeed: 2400 BAUD,N,8,1\n"
-       "commPort: 2\ngraphics: 1\nminutesLeft: 45\ntransport: none\nremote: yes\nconfigPath: my door.cfg\n"},
+       "drop file: dorinfo1.def (DORINFO)\ncaller's name (DORINFO lines 7 and 8): Mary-Ann Smith\n"
+       "connect speed (DORINFO line 5): 2400 BAUD,N,8,1\nport (DORINFO line 4): 2\n"
+       "graphics (DORINFO line 10): 1\nminutes left (DORINFO line 12): 45\n"
+       "transport named by the drop file: none\ncaller on a line: yes\nconfiguration file: my door.cfg\n"},
       {{"--check", "Door.Sys"},
-       "dropFilePath: DOOR.SYS\ndropFileKind: 2\nuserName: John O'Brien-Smith\nconnectSpeed: 9600 Baud\n"
-       "commPort: 1\ngraphics: 1\nminutesLeft: 60\ntransport: none\nremote: yes\n"},
+       "drop file: Door.Sys (DOOR.SYS)\ncaller's name (DOOR.SYS line 10): John O'Brien-Smith\n"
+       "connect speed (DOOR.SYS line 2): 9600 Baud\nport (DOOR.SYS line 1): 1\ngraphics (DOOR.SYS line 20): 1\n"
+       "minutes left (DOOR.SYS line 19): 60\ntransport named by the drop file: none\ncaller on a line: yes\n"},
       {{"--check", "sbbs/door.sys"},
-       "dropFilePath: SBBS/DOOR.SYS\ndropFileKind: 2\nuserName: Sam Jones\nconnectSpeed: 38400 Baud\n"
-       "commPort: 0\ngraphics: \nminutesLeft: 60\ntransport: socket 7\nremote: yes\n"},
+       "drop file: sbbs/door.sys (DOOR.SYS)\ncaller's name (DOOR.SYS line 10): Sam Jones\n"
+       "connect speed (DOOR.SYS line 2): 38400 Baud\nport (DOOR.SYS line 1): 0\ngraphics (DOOR.SYS line 20): \n"
+       "minutes left (DOOR.SYS line 19): 60\ntransport named by the drop file: socket 7\ncaller on a line: yes\n"},
       {{"--check", "info.bbs"},
-       "dropFilePath: INFO.BBS\ndropFileKind: 3\nuserName: Local Sysop\nconnectSpeed: 14400\ncommPort: 0\n"
-       "graphics: 1\nminutesLeft: 30\ntransport: none\nremote: yes\n"},  // port 0, but no --local
+       "drop file: info.bbs (INFO.BBS)\ncaller's name (INFO.BBS line 1): Local Sysop\n"
+       "connect speed (INFO.BBS line 2): 14400\nport (INFO.BBS lines 3 and 5): 0\ngraphics (INFO.BBS line 8): 1\n"
+       "minutes left (INFO.BBS line 7): 30\ntransport named by the drop file: none\n"
+       "caller on a line: yes\n"},  // port 0, but no --local
       {{"--check", "--local", "info.bbs"},
-       "dropFilePath: INFO.BBS\ndropFileKind: 3\nuserName: Local Sysop\nconnectSpeed: 14400\ncommPort: 0\n"
-       "graphics: 1\nminutesLeft: 30\ntransport: none\nremote: no\n"},
+       "drop file: info.bbs (INFO.BBS)\ncaller's name (INFO.BBS line 1): Local Sysop\n"
+       "connect speed (INFO.BBS line 2): 14400\nport (INFO.BBS lines 3 and 5): 0\ngraphics (INFO.BBS line 8): 1\n"
+       "minutes left (INFO.BBS line 7): 30\ntransport named by the drop file: none\ncaller on a line: no\n"},
       {{"--check", "callinfo.bbs"},
-       "dropFilePath: CALLINFO.BBS\ndropFileKind: 4\nuserName: Walter White\nconnectSpeed: 9600 Baud\n"
-       "commPort: 4\ngraphics: 1\nminutesLeft: 25\ntransport: none\nremote: yes\n"},
+       "drop file: callinfo.bbs (CALLINFO.BBS)\ncaller's name (CALLINFO.BBS line 1): Walter White\n"
+       "connect speed (CALLINFO.BBS line 2): 9600 Baud\nport (CALLINFO.BBS lines 28 and 29): 4\n"
+       "graphics (CALLINFO.BBS line 6): 1\nminutes left (CALLINFO.BBS line 5): 25\n"
+       "transport named by the drop file: none\ncaller on a line: yes\n"},
       {{"--check", "sf1.dat"},
-       "dropFilePath: SF1.DAT\ndropFileKind: 5\nuserName: Ellen Ripley\nconnectSpeed: 2400 Baud\ncommPort: 1\n"
-       "graphics: 1\nminutesLeft: 15\ntransport: none\nremote: yes\n"},
+       "drop file: sf1.dat (SFxxx.DAT)\ncaller's name (SFxxx.DAT line 2): Ellen Ripley\n"
+       "connect speed (SFxxx.DAT line 5): 2400 Baud\nport (SFxxx.DAT line 6): 1\ngraphics (SFxxx.DAT line 10): 1\n"
+       "minutes left (SFxxx.DAT line 7): 15\ntransport named by the drop file: none\ncaller on a line: yes\n"},
       {{"--check", "chain.txt"},
-       "dropFilePath: CHAIN.TXT\ndropFileKind: 6\nuserName: Dana Scully\nconnectSpeed: 28800\ncommPort: 2\n"
-       "graphics: 1\nminutesLeft: 59\ntransport: none\nremote: yes\n"},
+       "drop file: chain.txt (CHAIN.TXT)\ncaller's name (CHAIN.TXT line 3): Dana Scully\n"
+       "connect speed (CHAIN.TXT line 20): 28800\nport (CHAIN.TXT line 21): 2\ngraphics (CHAIN.TXT line 14): 1\n"
+       "minutes left (CHAIN.TXT line 16, seconds as minutes): 59\ntransport named by the drop file: none\n"
+       "caller on a line: yes\n"},
       {{"--check", "pcboard.sys"},
-       "dropFilePath: PCBOARD.SYS\ndropFileKind: 7\nuserName: Han Solo\nconnectSpeed: 2400\ncommPort: 1\n"
-       "graphics: 1\nminutesLeft: 300\ntransport: none\nremote: yes\n"},
+       "drop file: pcboard.sys (PCBOARD.SYS)\ncaller's name (PCBOARD.SYS bytes 85 to 109): Han Solo\n"
+       "connect speed (PCBOARD.SYS bytes 19 to 23): 2400\nport (PCBOARD.SYS byte 126): 1\n"
+       "graphics (PCBOARD.SYS byte 12): 1\nminutes left (PCBOARD.SYS bytes 110 and 111): 300\n"
+       "transport named by the drop file: none\ncaller on a line: yes\n"},
       {{"--check", "dobbs.bat"},
-       "dropFilePath: DOBBS.BAT\ndropFileKind: 8\nuserName: Unknown\nconnectSpeed: 2400\ncommPort: 2\n"
-       "graphics: 1\nminutesLeft: 180\ntransport: none\nremote: yes\n"},
+       "drop file: dobbs.bat (DOBBS.BAT)\ncaller's name (not in DOBBS.BAT): Unknown\n"
+       "connect speed (DOBBS.BAT line 1, word 2): 2400\nport (DOBBS.BAT line 1, word 3): 2\n"
+       "graphics (not in DOBBS.BAT): 1\nminutes left (not in DOBBS.BAT): 180\n"
+       "transport named by the drop file: none\ncaller on a line: yes\n"},
       {{"--check", "door32/door32.sys"},
-       "dropFilePath: DOOR32/DOOR32.SYS\ndropFileKind: 9\nuserName: Jean-Luc Picard\nconnectSpeed: 115200 Baud\n"
-       "commPort: 5\ngraphics: 1\nminutesLeft: 33\ntransport: socket 5\ndoor32CommType: 2\ndoor32Handle: 5\n"
-       "remote: yes\n"},
+       "drop file: door32/door32.sys (DOOR32.SYS)\ncaller's name (DOOR32.SYS line 6): Jean-Luc Picard\n"
+       "connect speed (DOOR32.SYS line 3): 115200 Baud\nport (DOOR32.SYS lines 1 and 2): 5\n"
+       "graphics (DOOR32.SYS line 10): 1\nminutes left (DOOR32.SYS line 9): 33\n"
+       "transport named by the drop file: socket 5\ncomm type (DOOR32.SYS line 1): 2\n"
+       "handle (DOOR32.SYS line 2): 5\ncaller on a line: yes\n"},
   };
   for (const auto& c : cases) {
     Outcome r = door(c.args);
@@ -159,9 +179,9 @@ TEST(DoorBinary, CheckShowsNoControlByteOfTheDropFileAndNotesACutLine) {
   for (const std::string& l : lines) content += l + "\r\n";
   folder.write("DOOR.SYS", content);
   Outcome r = door({"--check", "DOOR.SYS"}, folder);
-  EXPECT_NE(r.out.find("userName: Evil?[2j?name\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("caller's name (DOOR.SYS line 10): Evil?[2j?name\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("plays as: Evil?[2j?name ("), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("connectSpeed: " + std::string(1024, '9') + " Baud\n"), std::string::npos);
+  EXPECT_NE(r.out.find("connect speed (DOOR.SYS line 2): " + std::string(1024, '9') + " Baud\n"), std::string::npos);
   // The note first; the folder has no configuration, which --check reports after it.
   EXPECT_EQ(r.err.rfind("drop file DOOR.SYS: line 2 is longer than 1024 bytes; the door takes its first 1024.\n", 0),
             0u)

@@ -146,13 +146,20 @@ TEST_F(ConfigFile, MissingOrShortFileNamesTheFileAndTheLine) {
   EXPECT_EQ(config->dictionaryDir, "\\");
 }
 
-TEST(DescribeConfig, ListsEveryField) {
-  const std::string text = describeConfig(*parseConfig(sampleLines()));
-  for (const char* line : {"bbsName: Night Owl BBS\n", "sysopName: Ann Lee\n", "GamesPerDay: 2\n",
-                           "lastGameRepeats: 0\n", "irqNumber: 0\n", "WildcardCount: 3\n",
-                           "asciiBulletinPath: BULL.TXT\n", "colorBulletinPath: BULL.COL\n", "localSound: NO\n",
-                           "dictionaryDir: DICT\\\n"})
-    EXPECT_NE(text.find(line), std::string::npos) << line;
+TEST(DescribeConfig, ListsEverySettingByWhatItDoesAndItsLine) {
+  std::vector<std::string> lines = sampleLines();
+  lines[1] = "Night\x1b[2JOwl";  // shown, never sent to the sysop's terminal as a sequence
+  EXPECT_EQ(describeConfig(*parseConfig(lines)),
+            "BBS name (line 2): Night?[2JOwl\n"
+            "sysop's name (lines 3 and 4): Ann Lee\n"
+            "games per turn (line 6): 2\n"
+            "extra count of a call's last game (line 7): 0\n"
+            "serial port's interrupt line (line 8): 0\n"
+            "wildcards per day (line 9): 3\n"
+            "ASCII bulletin (line 10): BULL.TXT\n"
+            "colour bulletin (line 11): BULL.COL\n"
+            "local sound (line 12): NO\n"
+            "dictionary directory (line 13): DICT\\\n");
 }
 
 }  // namespace
