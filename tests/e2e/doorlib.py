@@ -41,9 +41,8 @@ except ImportError:
 
 COLUMNS, LINES = 80, 25
 
-# pyte's colour names to PC colour numbers.
-PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3, "red": 4,
-             "magenta": 5, "brown": 6, "white": 7}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pyte_colours import pc_colours  # noqa: E402
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 
@@ -78,18 +77,6 @@ class SysopScreen(pyte.Screen):
         super().select_graphic_rendition(*attrs)
         if any(30 <= a <= 37 for a in attrs) and not any(a == 1 or 90 <= a <= 97 for a in attrs):
             self.cursor.attrs = self.cursor.attrs._replace(bold=False)
-
-
-def pc_colours(char):
-    """A pyte cell's colours as PC colour numbers (foreground, background);
-    bold is the bright half of the foreground."""
-    fg = PC_COLOUR.get(char.fg, 7)
-    bg = PC_COLOUR.get(char.bg, 0)
-    if char.reverse:
-        fg, bg = bg, fg
-    if char.bold:
-        fg |= 8
-    return fg, bg
 
 
 class Terminal:

@@ -9,6 +9,7 @@ background), then "cursor ROW COL", 1-based (COL is 81 while a wrap is
 pending).  Exits with 77 when pyte is missing.
 """
 
+import os
 import sys
 
 try:
@@ -16,19 +17,10 @@ try:
 except ImportError:
     sys.exit(77)
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pyte_colours import pc_colours  # noqa: E402
+
 COLUMNS, LINES = 80, 23
-PC_COLOUR = {"black": 0, "blue": 1, "green": 2, "cyan": 3,
-             "red": 4, "magenta": 5, "brown": 6, "white": 7}
-
-
-def pc_colours(char):
-    fg = PC_COLOUR.get(char.fg, 7)
-    bg = PC_COLOUR.get(char.bg, 0)
-    if char.reverse:
-        fg, bg = bg, fg
-    if char.bold:
-        fg |= 8
-    return fg, bg
 
 
 def cp437_byte(data):
