@@ -100,7 +100,8 @@ std::string Records::GameDeal(int weekday, int game) const {
 void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags) {
   ClearPromptLine();
   term_.PrintCoded("Updating Score Files...  ", 18, 3, 2, 0);
-  term_.Pause(3);
+  // The game is finished: a caller who hangs up now still has it stored.
+  term_.PauseBeforeStoring(3);
   // Re-read, change and rewrite under the lock, so that a result another
   // node stores at the same moment is kept; the bulletins follow under the
   // same lock, so the last bulletin written shows the newest table.  What

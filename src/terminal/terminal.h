@@ -83,6 +83,10 @@ class Terminal {
   // A pause of n seconds: reads no key, ends early when a key is pressed on
   // the local keyboard (the key stays queued) or the door must end.
   void Pause(int seconds);
+  // The same pause before work that a lost line must not undo (storing a
+  // finished game): the line gone cuts it short and the call goes on to
+  // that work; the next wait then takes the lost-carrier path.
+  void PauseBeforeStoring(int seconds);
 
   // ---- Input --------------------------------------------------------------
   // A key text ("" when none): local keyboard first, then the line.
@@ -173,6 +177,9 @@ class Terminal {
   // WaitTicks(n); with `watchLine` the line gone cuts it short (or ends
   // the call), otherwise only a termination signal does.
   void TickWait(int n, bool watchLine);
+  // Pause(seconds); with `lineEndsCall` the line gone ends the call,
+  // otherwise it only cuts the pause short.
+  void PauseFor(int seconds, bool lineEndsCall);
 
   void EndOnTermination();
   void EndIfLineGone();

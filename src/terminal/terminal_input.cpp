@@ -221,12 +221,16 @@ std::string Terminal::WaitValidKey(std::string_view valid) {
 
 // ---- Pauses ---------------------------------------------------------------
 
-void Terminal::Pause(int seconds) {
+void Terminal::Pause(int seconds) { PauseFor(seconds, true); }
+
+void Terminal::PauseBeforeStoring(int seconds) { PauseFor(seconds, false); }
+
+void Terminal::PauseFor(int seconds, bool lineEndsCall) {
   Flush();
   if (seconds <= 0) return;
   const uint64_t end = platform_.clock.now() + uint64_t(std::llround(seconds * Clock::kTicksPerSecond));
   for (;;) {
-    if (LineGoneCutsShort()) return;
+    if (lineEndsCall ? LineGoneCutsShort() : LineGone()) return;
     if (PeekConsoleKey()) return;
     const uint64_t now = platform_.clock.now();
     if (now >= end) return;

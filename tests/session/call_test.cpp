@@ -311,6 +311,22 @@ TEST_F(CallTest, CarrierDroppedAtAGamePromptEndsAtOnceAndStoresNothing) {
   EXPECT_EQ(F().fakeLine.closes, 1);
 }
 
+TEST_F(CallTest, CarrierDroppedWhileTheScoresAreUpdatedStillStoresTheFinishedGame) {
+  Machine({});
+  WriteWeek({Player("Test Caller", 40, "00000000")});
+  Keys("3" + FullGameKeys());
+  // The caller hangs up as soon as "Updating Score Files..." reaches him.
+  F().fakeLine.watch = [this] {
+    if (Contains(F().fakeLine.written + F().fakeLine.pending, "Updating Score Files...")) F().fakeLine.dropCarrier();
+  };
+  ASSERT_TRUE(Run().programExit);
+  const ScoreTable table = ReadTable();
+  const PlayerRecord& row = table.rows[3];
+  EXPECT_EQ(row.Name, StoredName("Test Caller"));
+  EXPECT_EQ(row.DayFlags, "00020000");
+  EXPECT_EQ(Trimmed(SysopScreen(), 1), kLossText);
+}
+
 TEST_F(CallTest, CarrierDroppedDuringAnyKeyWait) {
   // At the missed-day question the week is loaded: the bulletins are
   // rewritten and the caller's day stays open.
