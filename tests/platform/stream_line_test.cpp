@@ -132,7 +132,20 @@ TEST_P(StreamLineOver, FullInputBufferHoldsTheSenderBack) {
 TEST_P(StreamLineOver, ALineThatTakesNoByteFor60SecondsIsLostWhileKeysArrive) {
   fake::FakeClock clock;
   line->useClock(clock);
-  fillUntilOutputWaits(*line);
+  // Output waits in the line's queue and the kernel takes no more of it.  A
+  // pseudo-terminal may take a little more a moment after it first refused
+  // (the kernel moves what it holds in its own time), so more is queued
+  // than it could take, and the line is let write until it takes nothing.
+  auto stuckWithOutputWaiting = [&] {
+    fillUntilOutputWaits(*line);
+    line->send(std::string(16 * 1024, 'z'));
+    line->flush();
+    for (uint64_t writes = ~uint64_t(0); writes != line->writeCalls();) {
+      writes = line->writeCalls();
+      settle(*line, std::chrono::milliseconds(200));
+    }
+  };
+  stuckWithOutputWaiting();
   ASSERT_LT(line->outputWaiting(), StreamLine::kOutputBound);
   const uint64_t stuck = clock.now();
   EXPECT_EQ(line->stallDeadline(), stuck + 1093);  // 60 s of 18.2065 ticks, rounded up
@@ -151,7 +164,7 @@ TEST_P(StreamLineOver, ALineThatTakesNoByteFor60SecondsIsLostWhileKeysArrive) {
   // afresh once output waits again.
   readAvailable(conn.peer, std::chrono::milliseconds(50));
   settle(*line);
-  if (line->outputWaiting() == 0) fillUntilOutputWaits(*line);
+  stuckWithOutputWaiting();
   EXPECT_EQ(line->stallDeadline(), stuck + 1092 + 1093);
   clock.set(stuck + 1092 + 1092);
   EXPECT_FALSE(line->carrierLost());
