@@ -128,7 +128,9 @@ Dictionary::Dictionary(std::string_view dictionaryDir) : prefix_(DictionaryPrefi
 Dictionary::Answer Dictionary::Lookup(std::string_view word) {
   Answer answer;
   if (word.empty()) return answer;
-  LetterFile& file = files_[static_cast<unsigned char>(word[0])];
+  std::unique_ptr<LetterFile>& slot = files_[static_cast<unsigned char>(word[0])];
+  if (!slot) slot = std::make_unique<LetterFile>();
+  LetterFile& file = *slot;
   if (!file.loaded) {
     file.loaded = true;
     file.name = prefix_ + word[0] + "1.dic";

@@ -6,6 +6,7 @@
 // before the word, but finds that entry by halving, in the file as mapped.
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,9 @@ class Dictionary {
     std::string error;
   };
   std::string prefix_;
-  std::array<LetterFile, 256> files_{};
+  // By initial, made when the first word of that initial is looked up (a
+  // table of 256 whole entries would take 24 KB of the door's stack).
+  std::array<std::unique_ptr<LetterFile>, 256> files_{};
 };
 
 // For the door's installation check: one "name: value" line per letter,
