@@ -156,8 +156,7 @@ int main(int argc, char** argv) {
   session.minutesLeft = "60";
   KitSettings settings = BuildKitSettings(session);
   WriteBannerLabels(settings, session.graphics);
-  int16_t selector = 0, irq = 0;
-  kit.StartTerminal(settings, selector, irq, 2);
+  kit.StartTerminal(settings);
 
   Caller caller(fds[1]);
   std::printf("Waits of a remote door: real clock, real waiter and terminal kit over a socketpair.\n");

@@ -16,7 +16,7 @@ class Line {
   virtual bool fossil() const { return false; }
 
   // While the carrier is down, sends return at once and the bytes are lost.
-  virtual void setCarrierLossMode(int mode) {}
+  virtual void setCarrierLossMode() {}
 
   // Queues the bytes for the caller, in order; they leave at flush().
   virtual void send(std::string_view bytes) = 0;

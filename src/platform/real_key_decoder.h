@@ -48,7 +48,9 @@ class KeyDecoder {
   // the front is an unfinished sequence that needs more bytes.
   bool decodeOne();
   // A CSI or SS3 sequence starting at pending_[at] ('[' or 'O' after ESC).
-  // Returns the bytes it takes, 0 when unfinished, or -1 when it is broken.
+  // Returns the bytes it takes, 0 when unfinished, or, when it is broken,
+  // minus the bytes to drop: those before the byte that broke it, which is
+  // then decoded on its own.
   int decodeSequence(size_t at, bool alt);
   void pushAlt(unsigned char c);
   void pushExtended(unsigned char scan, bool alt);

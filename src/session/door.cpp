@@ -46,9 +46,7 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
 // admission.
 void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& config) {
   Terminal term(platform);
-  int16_t driverSelector = 0;
-  int16_t irq = config.irqNumber;
-  term.StartTerminal(CallKitSettings(start), driverSelector, irq, 2);
+  term.StartTerminal(CallKitSettings(start));
   armCarrierLost(term);
 
   const CallDates& dates = start.dates;

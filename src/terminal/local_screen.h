@@ -67,8 +67,9 @@ class ScreenSink {
 
 // The byte parser: a table of transitions per state (see local_screen.cpp)
 // with a few small actions.  Every count from outside is bounded: ANSI
-// numbers stop growing at 1989 (a fifth digit abandons the sequence),
-// at most kMaxParams parameters are kept, and an AVATAR repeat pattern may
+// numbers stop growing at 1989 (any digit that comes once a number has
+// reached 199 abandons the sequence and is shown as text), at most
+// kMaxParams parameters are kept, and an AVATAR repeat pattern may
 // expand to at most kMaxPatternOutput bytes in all, nested at most
 // kMaxPatternDepth deep.
 class ScreenParser {

@@ -41,10 +41,9 @@ class Terminal {
   // ---- Start, hang-up, the single exit ----------------------------------
   // Copies the settings, prepares the local screen and the caller's clock,
   // opens the line (port text 33 "0": nothing is opened), paints the status
-  // bar, ends with a cleared screen.  driverSelector and irq are in/out as
-  // the serial kit had them; on this platform no FOSSIL driver answers.
-  void StartTerminal(const KitSettings& settings, int16_t& driverSelector, int16_t& irq,
-                     int16_t flowControl);
+  // bar, ends with a cleared screen.  A remote line is asked first whether a
+  // FOSSIL-style driver drives it; on this platform none does.
+  void StartTerminal(const KitSettings& settings);
   // Text 14 centred on the bottom status row; on a remote line DTR low for
   // number 1 ticks, then high again.
   void HangUp();
@@ -106,12 +105,6 @@ class Terminal {
   void ConsolePoll();
   void SysopChat();
   void SendTextNoClock(std::string_view text);
-
-  // ---- Multitasker --------------------------------------------------------
-  // No multitasker is found here (0); the time slice is given away by the
-  // blocking waits themselves.
-  int DetectMultitasker();
-  void ReleaseTimeSlice();
 
   // ---- For the door and its tests -----------------------------------------
   // The bell on the sysop's own terminal (the game's local sound).

@@ -253,13 +253,4 @@ void Terminal::TickWait(int n, bool watchLine) {
   }
 }
 
-// ---- Multitasker ----------------------------------------------------------
-
-int Terminal::DetectMultitasker() { return 0; }
-
-void Terminal::ReleaseTimeSlice() {
-  Flush();
-  platform_.waiter.waitUntil(platform_.clock.now() + 1);
-}
-
 }  // namespace vorda

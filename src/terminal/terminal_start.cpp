@@ -29,8 +29,7 @@ int leadingNumber(std::string_view text) {
 
 }  // namespace
 
-void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelector, int16_t& irq,
-                             int16_t flowControl) {
+void Terminal::StartTerminal(const KitSettings& settings) {
   video_.clear();
 
   settings_ = settings;
@@ -41,7 +40,6 @@ void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelecto
     settings_.number(17) = 0;
   }
 
-  DetectMultitasker();
   screen_.reset(lastTextRow_, settings_.number(19) == 1);
 
   port_ = leadingNumber(settings_.text(33));
@@ -51,28 +49,17 @@ void Terminal::StartTerminal(const KitSettings& settings, int16_t& driverSelecto
   minutes_ = WholeNumber16(settings_.text(35));
 
   localOnly_ = port_ == 0;
-  if (localOnly_) driverSelector = -1;
-
-  if (driverSelector == 0 && !localOnly_) {
+  lineKind_ = -1;
+  if (!localOnly_) {
+    // A FOSSIL-style driver is asked for first; without one the line is
+    // driven directly.
     const bool driverAnswers = platform_.line.fossil();
     video_.clear();
-    if (!driverAnswers) driverSelector = 1;
-  }
-
-  switch (driverSelector) {
-    case 1:
-      lineKind_ = 0;
-      break;
-    case 0:
-      settings_.text(32) += " (Fossil)";
-      lineKind_ = 1;
-      break;
-    default:
-      lineKind_ = -1;
-      break;
+    lineKind_ = driverAnswers ? 1 : 0;
+    if (driverAnswers) settings_.text(32) += " (Fossil)";
   }
   lineInUse_ = lineKind_ != -1;
-  if (lineInUse_) platform_.line.setCarrierLossMode(1);
+  if (lineInUse_) platform_.line.setCarrierLossMode();
 
   startTick_ = Bios();
   timeLimit_ = int64_t(minutes_) * Clock::kTicksPerMinute - 18;

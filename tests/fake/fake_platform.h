@@ -95,7 +95,7 @@ class FakeLine final : public Line {
   bool carrierLost() override;
   void setDtr(bool high) override { dtr.push_back(high); }
   void close() override { ++closes; }
-  void setCarrierLossMode(int mode) override { carrierLossMode = mode; }
+  void setCarrierLossMode() override { ++carrierLossModeSets; }
 
   std::optional<uint64_t> nextEventTick() const;
   bool byteAvailable() const;
@@ -108,7 +108,7 @@ class FakeLine final : public Line {
   std::string pending;   // sent but not yet flushed
   int writes = 0;        // flushes that wrote something
   int closes = 0;
-  int carrierLossMode = 0;
+  int carrierLossModeSets = 0;
   std::vector<bool> dtr;
 
  private:

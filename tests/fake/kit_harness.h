@@ -70,11 +70,7 @@ class KitHarness {
   }
 
   void Start() { Start(TypicalKitSettings(options)); }
-  void Start(const KitSettings& settings) {
-    int16_t driverSelector = 0;
-    int16_t irq = 0;
-    kit.StartTerminal(settings, driverSelector, irq, 2);
-  }
+  void Start(const KitSettings& settings) { kit.StartTerminal(settings); }
 
   // A row of the sysop's screen without its trailing blanks.
   std::string Row(int row) const {

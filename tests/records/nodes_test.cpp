@@ -104,7 +104,7 @@ TEST(Nodes, CallsStartingTogetherBeginExactlyOneNewWeek) {
   dir.write(kLettersFileName, EncodeLettersFile(DrawWeekLetters(1, SeededDraw(1.0))));
 
   constexpr int kNodes = 6;
-  Nodes nodes(kNodes, [&](int node) {
+  Nodes nodes(kNodes, [&](int) {
     RecordsCall call(dir, {.when = test::kSunday});
     if (!call.records.EnsureCurrentWeek()) return 1;
     if (call.records.table().rows[1].Name != StoredName("BEST")) return 3;

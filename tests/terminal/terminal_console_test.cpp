@@ -47,8 +47,7 @@ class ConsoleLog final : public Console {
 struct LoggedCall {
   explicit LoggedCall(KitSettings settings = fake::TypicalKitSettings({.remote = true}))
       : fp(true), log(fp.console), platform{fp.clock, fp.calendar, log, fp.fakeLine, fp.waiter}, kit(platform) {
-    int16_t selector = 0, irq = 0;
-    kit.StartTerminal(settings, selector, irq, 2);
+    kit.StartTerminal(settings);
   }
   fake::FakePlatform fp;
   ConsoleLog log;

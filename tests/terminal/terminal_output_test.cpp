@@ -134,8 +134,7 @@ TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTextBetweenThemInOneP
     Platform platform{fp.clock, fp.calendar, fp.console, log, fp.waiter};
     Terminal kit(platform);
     KitSettings settings = fake::TypicalKitSettings({.remote = true, .graphics = c.graphics});
-    int16_t selector = 0, irq = 0;
-    kit.StartTerminal(settings, selector, irq, 2);
+    kit.StartTerminal(settings);
     setAttribute(kit, 7);  // colour 7 on 0 is already set: no colour send
     log.sends.clear();
     kit.PrintCoded(c.text, 1, 1, 7, 0);

@@ -35,7 +35,7 @@ TEST(StartTerminal, PaintsTheStatusBarForLocalAndRemoteSessions) {
   KitHarness remote({.remote = true});
   EXPECT_EQ(remote.kit.Video().rowText(25).substr(41, 10), "38400     ");  // no driver: no " (Fossil)"
   EXPECT_FALSE(remote.kit.LocalOnly());
-  EXPECT_EQ(remote.fake.fakeLine.carrierLossMode, 1);
+  EXPECT_EQ(remote.fake.fakeLine.carrierLossModeSets, 1);
   EXPECT_EQ(remote.Sent(), "\x1b[0m\x1b[2J");  // the start ends with a cleared screen
 }
 
@@ -48,23 +48,19 @@ class DriverLine final : public NoLine {
 TEST(StartTerminal, ChoosesTheDriverAndSaysSoOnTheStatusBar) {
   struct Case {
     bool remote, driver;
-    int16_t selectorAfter;
     const char* statusText;
   };
   const Case cases[] = {
-      {false, true, -1, "Local Mode"},
-      {true, false, 1, "38400"},
-      {true, true, 0, "38400 (Fossil)"},
+      {false, true, "Local Mode"},
+      {true, false, "38400"},
+      {true, true, "38400 (Fossil)"},
   };
   for (const Case& c : cases) {
     fake::FakePlatform fp(c.remote);
     DriverLine driverLine;
     Platform platform{fp.clock, fp.calendar, fp.console, c.driver ? driverLine : fp.platform.line, fp.waiter};
     Terminal kit(platform);
-    int16_t selector = 0, irq = 3;
-    kit.StartTerminal(fake::TypicalKitSettings({.remote = c.remote}), selector, irq, 2);
-    EXPECT_EQ(selector, c.selectorAfter) << c.statusText;
-    EXPECT_EQ(irq, 3) << c.statusText;
+    kit.StartTerminal(fake::TypicalKitSettings({.remote = c.remote}));
     std::string status = kit.Video().rowText(25).substr(41, 20);
     status.erase(status.find_last_not_of(' ') + 1);
     EXPECT_EQ(status, c.statusText);
