@@ -88,20 +88,9 @@ std::string EmulationLabel(std::string_view graphics) {
   return "";
 }
 
-std::string EnvironmentLabel(int environment) {
-  switch (environment) {
-    case 1: return " (WIN)";
-    case 2: return "  (DV)";
-    case 3: return "(DDOS)";
-    case 4: return " (PCM)";
-    case 5: return "(OS/2)";
-    default: return " (DOS)";
-  }
-}
-
-void WriteBannerLabels(KitSettings& kit, std::string_view graphics, int environment) {
+void WriteBannerLabels(KitSettings& kit, std::string_view graphics) {
   writeAt(kit.text(24), 66, EmulationLabel(graphics));
-  writeAt(kit.text(24), 74, EnvironmentLabel(environment));
+  writeAt(kit.text(24), 74, " (DOS)");
 }
 
 }  // namespace vorda

@@ -23,12 +23,10 @@ KitSettings BuildKitSettings(const DoorSession& session);
 // them (an empty `graphics`, for one).
 std::string EmulationLabel(std::string_view graphics);
 
-// The banner's label for the multitasker found (written from column 74).
-std::string EnvironmentLabel(int environment);
-
-// Writes both labels into text 24; each replaces as many characters as it
-// has, so the banner keeps its length.  No multitasker is ever found on
-// this platform: the environment is 0, " (DOS)".
-void WriteBannerLabels(KitSettings& kit, std::string_view graphics, int environment = 0);
+// Writes the emulation's label and, from column 74, the environment's
+// " (DOS)" into text 24; each replaces as many characters as it has, so the
+// banner keeps its length.  The door runs under no multitasker here, so the
+// environment is always plain DOS.
+void WriteBannerLabels(KitSettings& kit, std::string_view graphics);
 
 }  // namespace vorda

@@ -99,14 +99,12 @@ TEST(KitTexts, BannerAndLabels) {
   for (const auto& c : cases) {
     EXPECT_EQ(EmulationLabel(c.graphics), c.label) << c.graphics;
     KitSettings k = BuildKitSettings(DoorSession{});
-    WriteBannerLabels(k, c.graphics, 5);
+    WriteBannerLabels(k, c.graphics);
     std::string expected = banner;
     expected.replace(65, std::string_view(c.label).size(), c.label);
-    expected.replace(73, 6, "(OS/2)");
+    expected.replace(73, 6, " (DOS)");
     EXPECT_EQ(k.text(24), expected) << c.graphics;
   }
-  const char* environments[] = {" (DOS)", " (WIN)", "  (DV)", "(DDOS)", " (PCM)", "(OS/2)", " (DOS)"};
-  for (int e = 0; e <= 6; ++e) EXPECT_EQ(EnvironmentLabel(e), environments[e]) << e;
 }
 
 TEST(KitTexts, CodePageAndControlCharacters) {
