@@ -13,9 +13,9 @@ namespace {
 constexpr int kFirstPlayerRow = 3;
 
 void PutText(std::string& out, std::string_view text, size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, ' ');
-  out += field;
+  text = text.substr(0, width);
+  out.append(text);
+  out.append(width - text.size(), ' ');
 }
 
 void PutU32(std::string& out, uint32_t v) {
@@ -92,19 +92,20 @@ std::string EncodeScoreTable(const ScoreTable& table) {
   return out;
 }
 
+// The rows the file holds whole, and empty records after them.
 ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double today) {
-  ScoreTable table = NewScoreTable(weekStart, today);
+  ScoreTable table;
   const size_t whole = std::min<size_t>(bytes.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
   for (size_t k = 1; k <= whole; ++k)
     table.rows[k] = DecodeRecord(bytes.substr((k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize));
+  if (whole < size_t(ScoreTable::kRows)) {
+    const PlayerRecord empty = EmptyRecord(weekStart, today);
+    for (size_t k = whole + 1; k <= size_t(ScoreTable::kRows); ++k) table.rows[k] = empty;
+  }
   return table;
 }
 
-ScoreTable NewScoreTable(double weekStart, double today) {
-  ScoreTable table;
-  for (int k = 1; k <= ScoreTable::kRows; ++k) table.rows[k] = EmptyRecord(weekStart, today);
-  return table;
-}
+ScoreTable NewScoreTable(double weekStart, double today) { return DecodeScoreTable({}, weekStart, today); }
 
 // One pass with stepping back over rows 3..75 (a gnome sort): a row moves up
 // only past rows with a lower Score, so equal scores keep their order.

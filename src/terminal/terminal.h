@@ -217,6 +217,19 @@ class Terminal {
   int64_t timeFieldShown_ = 0;
   uint64_t timeFieldWrites_ = 0;  // the bottom row's count just after it
 
+  // What the last clock check looked at, as it left it: a check that finds
+  // all of it unchanged (the same tick, limits and settings, the time field
+  // still in place) has nothing to do.
+  struct ClockInputs {
+    bool valid = false;
+    uint32_t bios = 0;
+    int64_t startTick = 0, timeLimit = 0, midnightCorrection = 0;
+    int16_t statusBar = 0, minutesShown = 0, warnAt = 0;
+    bool warned = false, expired = false;
+  };
+  bool ClockUnchangedAt(uint32_t bios) const;
+  ClockInputs lastClockCheck_;
+
   std::deque<ConsoleKey> consoleAside_;
   // The caller's keys that have come through the filter and wait to be read.
   std::string lineAside_;

@@ -34,6 +34,7 @@ void Terminal::StartTerminal(const KitSettings& settings) {
 
   settings_ = settings;
   timeField_.clear();
+  lastClockCheck_.valid = false;
   lastTextRow_ = settings_.number(6);
   if (lastTextRow_ > 24) {
     lastTextRow_ = 25;

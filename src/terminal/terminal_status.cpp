@@ -80,8 +80,23 @@ void Terminal::RedrawStatusBar() {
 
 void Terminal::ClockCheck(int form) { ClockCheckAt(form, Bios()); }
 
+bool Terminal::ClockUnchangedAt(uint32_t bios) const {
+  const ClockInputs& last = lastClockCheck_;
+  const auto& n = settings_.numbers;
+  return last.valid && last.bios == bios && last.startTick == startTick_ && last.timeLimit == timeLimit_ &&
+         last.midnightCorrection == midnightCorrection_ && last.statusBar == n[17] && last.minutesShown == n[9] &&
+         last.warnAt == n[13] && last.warned == warnedTime_ && last.expired == timeExpired_ &&
+         int64_t(bios) + midnightCorrection_ - startTick_ >= 0 &&
+         (n[17] != 1 || (!timeField_.empty() && video_.bottomRowWrites() == timeFieldWrites_));
+}
+
 void Terminal::ClockCheckAt(int form, uint32_t bios) {
   if (!started_) return;
+  // Most checks come within one tick of the last (every text of a screen
+  // has one): when nothing it looks at has changed, the time field already
+  // shows the same and the limits were already acted on.
+  if (form == 0 && ClockUnchangedAt(bios)) return;
+  lastClockCheck_.valid = false;
   if (form == 1) {
     if (settings_.number(17) != 1) return;
     RedrawStatusBar();
@@ -97,6 +112,8 @@ void Terminal::ClockCheckAt(int form, uint32_t bios) {
     RingBell();
     SendTextNoClock("\r\n" + settings_.text(29) + "\r\n");
   }
+  const auto& n = settings_.numbers;
+  lastClockCheck_ = {true, bios, startTick_, timeLimit_, midnightCorrection_, n[17], n[9], n[13], warnedTime_, timeExpired_};
 }
 
 int64_t Terminal::NextClockChange(uint32_t bios) {

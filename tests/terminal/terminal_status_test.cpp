@@ -107,6 +107,23 @@ TEST(ClockCheck, TheTimeFieldShowsTheMinutesLeftPlusOne) {
   }
 }
 
+// Checks within one tick do nothing again, yet still put back a field that
+// a status message covered, and the next tick's check changes the minutes.
+TEST(ClockCheck, ChecksWithinOneTickStillRepairTheField) {
+  KitHarness h;
+  h.fake.clock.advance(kLimit20 - 1092);  // 60 seconds left
+  h.kit.ClockCheck(0);
+  h.kit.ClockCheck(0);
+  EXPECT_EQ(timeField(h).substr(0, 8), " 2 min. ");
+  h.kit.StatusMessage(std::string(80, 'M'));
+  h.kit.ClockCheck(0);
+  EXPECT_EQ(timeField(h).substr(0, 8), " 2 min. ");
+  EXPECT_EQ(h.Row(25).substr(0, 71), std::string(71, 'M'));
+  h.fake.clock.advance(18);  // 59 seconds left
+  h.kit.ClockCheck(0);
+  EXPECT_EQ(timeField(h).substr(0, 8), " 1 min. ");
+}
+
 TEST(StartTerminal, MinutesLeftFromADropFileAreRoundedHalvesToEven) {
   struct Case {
     const char* text;
