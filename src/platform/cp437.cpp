@@ -82,8 +82,27 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 char32_t cp437Glyph(uint8_t byte) { return byte == 0 ? U' ' : kGlyphs[byte]; }
 
+namespace {
+
+// The box-drawing and block glyphs (U+2500 to U+25FF), which the door's
+// screens are drawn with, looked up directly: their CP437 byte, 0 for none.
+constexpr char32_t kBoxFirst = 0x2500;
+constexpr std::array<uint8_t, 256> kBoxBytes = [] {
+  std::array<uint8_t, 256> bytes{};
+  for (int b = 1; b < 256; ++b)
+    if ((b >= 0x80 || b < 0x20 || b == 0x7F) && kGlyphs[b] >= kBoxFirst && kGlyphs[b] < kBoxFirst + 256)
+      if (!bytes[kGlyphs[b] - kBoxFirst]) bytes[kGlyphs[b] - kBoxFirst] = uint8_t(b);
+  return bytes;
+}();
+
+}  // namespace
+
 std::optional<uint8_t> cp437FromUnicode(char32_t cp) {
   if (cp < 0x80) return uint8_t(cp);
+  if (cp >= kBoxFirst && cp < kBoxFirst + 256) {
+    if (const uint8_t b = kBoxBytes[cp - kBoxFirst]) return b;
+    return std::nullopt;
+  }
   const auto& table = reverseTable();
   auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(cp, uint8_t(0)));
   if (it != table.end() && it->first == cp) return it->second;
