@@ -15,7 +15,17 @@ std::string Pad(int n, const std::string& t) { return Blanks(n - (long long)t.si
 
 std::string Repeat(std::string_view piece, int n) {
   std::string out;
+  out.reserve(piece.size() * size_t(std::max(n, 0)));
   for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// The pieces one after another, in a string made once at its full length.
+template <typename... Pieces>
+std::string Join(const Pieces&... pieces) {
+  std::string out;
+  out.reserve((std::string_view(pieces).size() + ...));
+  (out.append(std::string_view(pieces)), ...);
   return out;
 }
 
@@ -24,12 +34,15 @@ std::string Repeat(std::string_view piece, int n) {
 // headings), right corner.
 std::string Rule(const char* left, const char* join, const std::string& beforeRight, const char* right) {
   static constexpr int widths[] = {27, 12, 16, 8, 9};
+  const std::string joint = cp437(join), dash = cp437("─");
   std::string out = cp437(left);
   for (size_t i = 0; i < std::size(widths); ++i) {
-    if (i) out += cp437(join);
-    out += Repeat(cp437("─"), widths[i]);
+    if (i) out += joint;
+    out += Repeat(dash, widths[i]);
   }
-  return out + beforeRight + cp437(right);
+  out += beforeRight;
+  out += cp437(right);
+  return out;
 }
 
 }  // namespace
@@ -83,35 +96,33 @@ std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& cham
   const PlayerRecord& high = table.rows[2];
 
   std::array<std::string, kStandingsLines> lines;
-  lines[0] = C0 + cp437("┌") + Repeat(cp437("─"), 76) + cp437("┐");
-  lines[1] = C0 + bar + C6 +
-             "    Last Week's Champ     -       V O R D A        -       Highest Score    " + C0 + bar;
+  lines[0] = Join(C0, cp437("┌"), Repeat(cp437("─"), 76), cp437("┐"));
+  lines[1] =
+      Join(C0, bar, C6, "    Last Week's Champ     -       V O R D A        -       Highest Score    ", C0, bar);
   const std::string championName = PageName(champion.Name), highName = PageName(high.Name);
-  lines[2] = C0 + bar + C2 + " " + championName + Pad(46, championName) + highName + Pad(29, highName) + C0 +
-             bar;
+  lines[2] = Join(C0, bar, C2, " ", championName, Pad(46, championName), highName, Pad(29, highName), C0, bar);
   const std::string champPoints = SignedNumber(champion.Points), highScore = SignedNumber(high.Score);
-  lines[3] = C0 + bar + C2 + " With " + champPoints + "  Points !" + Pad(31, champPoints) + "With " +
-             highScore + "  Points !" + Pad(14, highScore) + C0 + bar;
-  lines[4] = C0 + bar + C2 + " On Week Of " + PageDate(weekStart - 7) + Blanks(25) + "Week Of " +
-             PageDate(high.WeekOf) + Blanks(11) + C0 + bar;
-  lines[5] = C0 + Rule("├", "┬", C0, "┤");
-  lines[6] = C0 + bar + C7 + "  Player's Name            " + C0 + bar + C7 + "  Last On!  " + C0 + bar +
-             C7 + "     Scores     " + C0 + bar + C7 + "No.Days " + C0 + bar + C7 + " Average " + C0 +
-             bar;
-  lines[7] = C0 + Rule("├", "┼", C0, "┤");
+  lines[3] = Join(C0, bar, C2, " With ", champPoints, "  Points !", Pad(31, champPoints), "With ", highScore,
+                  "  Points !", Pad(14, highScore), C0, bar);
+  lines[4] = Join(C0, bar, C2, " On Week Of ", PageDate(weekStart - 7), Blanks(25), "Week Of ",
+                  PageDate(high.WeekOf), Blanks(11), C0, bar);
+  lines[5] = Join(C0, Rule("├", "┬", C0, "┤"));
+  lines[6] = Join(C0, bar, C7, "  Player's Name            ", C0, bar, C7, "  Last On!  ", C0, bar, C7,
+                  "     Scores     ", C0, bar, C7, "No.Days ", C0, bar, C7, " Average ", C0, bar);
+  lines[7] = Join(C0, Rule("├", "┼", C0, "┤"));
   for (int r = 3; r <= 12; ++r) {
     const PlayerRecord& row = table.rows[r];
     const int days = DaysPlayed(row.DayFlags);
     const std::string s = SignedNumber(row.Score), d = SignedNumber(days),
                       a = SignedNumber(AverageScore(row.Score, days));
-    lines[5 + r] = C0 + bar + " " + C4 + PageName(StoredName(row.Name)) + " " +  //
-                   C0 + bar + " " + C5 + PageDate(row.LastOn) +        //
-                   C0 + " " + bar + Pad(15, s) + C1 + s +              //
-                   C0 + " " + bar + Pad(7, d) + C2 + d +               //
-                   C0 + " " + bar + Pad(8, a) + C3 + a + " " +         //
-                   C0 + bar + " ";
+    lines[5 + r] = Join(C0, bar, " ", C4, PageName(StoredName(row.Name)), " ",  //
+                        C0, bar, " ", C5, PageDate(row.LastOn),                 //
+                        C0, " ", bar, Pad(15, s), C1, s,                        //
+                        C0, " ", bar, Pad(7, d), C2, d,                         //
+                        C0, " ", bar, Pad(8, a), C3, a, " ",                    //
+                        C0, bar, " ");
   }
-  lines[18] = C0 + Rule("└", "┴", "", "┘");
+  lines[18] = Join(C0, Rule("└", "┴", "", "┘"));
   return lines;
 }
 
