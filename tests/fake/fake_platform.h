@@ -119,7 +119,6 @@ class FakeLine final : public Line {
   Clock& clock_;
   std::deque<Scheduled> input_;
   std::optional<uint64_t> carrierDropTick_;
-  bool carrierDropNoticed_ = false;
 };
 
 // Returns at once when a key, a byte or a carrier drop is available;

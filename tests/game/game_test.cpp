@@ -359,7 +359,7 @@ TEST(EndGame, ChecksFullGridsOnlyAndScoresOnlyWhileTheLineIsUp) {
     EXPECT_EQ(s.PlayerTotal, 100 + c.total);
     EXPECT_EQ(From(rig.Row(5), 60), c.listed ? "HMUID   -  100" : "") << rig.Row(5);
     EXPECT_EQ(From(rig.Row(22), 37), " This games total points " + SignedText(c.total));
-    if (!c.listed) EXPECT_EQ(rig.Row(18), "   Grid not completed .. skipping checking routine.");
+    if (!c.listed) { EXPECT_EQ(rig.Row(18), "   Grid not completed .. skipping checking routine."); }
   }
 }
 

@@ -149,7 +149,7 @@ TEST(SocketValidation, OnlyAnOpenStreamSocketIsTaken) {
     std::string error;
     EXPECT_EQ(validateStreamSocket(c.fd, error), c.ok) << c.fd;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
-    if (!c.ok) EXPECT_NE(error.find("descriptor " + std::to_string(c.fd)), std::string::npos) << error;
+    if (!c.ok) { EXPECT_NE(error.find("descriptor " + std::to_string(c.fd)), std::string::npos) << error; }
   }
   for (int fd : {pipeFds[0], pipeFds[1], dgram, file, stream[0], stream[1]}) ::close(fd);
 }

@@ -93,7 +93,7 @@ TEST(Standings, NamesCarryNoCodesAndNoControlCharacters) {
     EXPECT_NE(ascii.find(" CHAMP?X4F  "), std::string::npos) << ascii;
     EXPECT_NE(ascii.find(" HIGH?[2J  "), std::string::npos) << ascii;
     EXPECT_NE((codes ? WithoutCodes(lines[8]) : lines[8]).find(" Ann?X0C?Lee  "), std::string::npos);
-    if (!codes) EXPECT_EQ(lines[2].size(), 78u);
+    if (!codes) { EXPECT_EQ(lines[2].size(), 78u); }
     for (const std::string& line : lines)
       for (unsigned char c : line) EXPECT_GE(c, 0x20) << "control character in " << line;
   }

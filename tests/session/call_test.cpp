@@ -255,7 +255,7 @@ TEST_F(CallTest, ConfigurationThatCannotBeUsedStopsBeforeTheKit) {
     EXPECT_FALSE(end.programExit);
     EXPECT_EQ(end.code, 0);
     EXPECT_TRUE(Contains(end.sysop, "VORDA.CFG")) << end.sysop;
-    if (!missing) EXPECT_TRUE(Contains(end.sysop, "line 10")) << end.sysop;
+    if (!missing) { EXPECT_TRUE(Contains(end.sysop, "line 10")) << end.sysop; }
     EXPECT_EQ(Sent(), "");
     EXPECT_EQ(F().console.presents, 0);
     EXPECT_FALSE(Exists("VORDA.ply"));

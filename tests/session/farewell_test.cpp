@@ -39,7 +39,7 @@ TEST_F(FarewellTest, SeasonalGreetingFrom23To25December) {
     uint64_t ticks = 0;
     const VideoBuffer screen = QuitFromMenu({2026, c.month, c.day, 10, 0, 0}, &ticks);
     EXPECT_EQ(Trimmed(screen, 4), c.greeted ? greeting : "");
-    if (c.greeted) EXPECT_EQ(screen.at(4, 1).attr, 4);  // red on black
+    if (c.greeted) { EXPECT_EQ(screen.at(4, 1).attr, 4); }  // red on black
     EXPECT_EQ(Trimmed(screen, 6), "Ann Lee and Halvorsen thanks you for playing this game!");
     (c.greeted ? greetedTicks : plainTicks) = ticks;
   }

@@ -82,7 +82,7 @@ TEST(ChooseTransport, CommandLineFirstThenDropFileThenStandardIo) {
     EXPECT_EQ(choice.kind, c.kind) << c.what;
     EXPECT_EQ(choice.localMode, c.kind == Kind::None) << c.what;
     EXPECT_EQ(choice.address, c.address) << c.what;
-    if (c.kind == Kind::Socket) EXPECT_EQ(choice.socketFd, c.socketFd) << c.what;
+    if (c.kind == Kind::Socket) { EXPECT_EQ(choice.socketFd, c.socketFd) << c.what; }
   }
 }
 

@@ -152,7 +152,7 @@ TEST(WaitKey, WarnsAfter571CountedSecondsAndAKeyStillCounts) {
     EXPECT_EQ(count(h.Sent(), "\a" + kWarning), c.warned ? 1u : 0u);
     EXPECT_EQ(count(h.Sent(), kHangingUp), 0u);
     // A warning due before the key has already left for the caller.
-    if (c.warned && c.extraTicks != 0) EXPECT_EQ(count(h.fake.fakeLine.written, kWarning), 1u);
+    if (c.warned && c.extraTicks != 0) { EXPECT_EQ(count(h.fake.fakeLine.written, kWarning), 1u); }
   }
 }
 
