@@ -544,21 +544,16 @@ bool removeFile(std::string_view name, std::string* error) {
 
 std::vector<std::string> splitLines(std::string_view content) {
   std::vector<std::string> lines;
-  std::string line;
-  bool open = false;  // a line has begun that no line end has closed yet
-  for (size_t i = 0; i < content.size(); ++i) {
-    char c = content[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-      open = true;
-    }
+  size_t i = 0;
+  const size_t size = content.size();
+  while (i < size) {
+    size_t end = i;
+    while (end < size && content[end] != '\r' && content[end] != '\n') ++end;
+    lines.emplace_back(content.substr(i, end - i));
+    if (end == size) break;  // the last line, with no line end
+    i = end + 1;
+    if (content[end] == '\r' && i < size && content[i] == '\n') ++i;
   }
-  if (open) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -85,11 +85,11 @@ std::string LettersFileFault(std::string_view content) {
   if (lines.size() < 7) return "it has " + std::to_string(lines.size()) + " lines, not 7";
   for (int d = 1; d <= 7; ++d) {
     const std::string& line = lines[d - 1];
-    const std::string which = "line " + std::to_string(d) + " has " + std::to_string(line.size()) + " characters";
+    auto which = [&] { return "line " + std::to_string(d) + " has " + std::to_string(line.size()) + " characters"; };
     if (line.size() < size_t(kMinDayLettersLength))
-      return which + ", fewer than the " + std::to_string(kMinDayLettersLength) + " that the games deal";
+      return which() + ", fewer than the " + std::to_string(kMinDayLettersLength) + " that the games deal";
     if (line.size() > size_t(kDayLettersLength))
-      return which + ", more than " + std::to_string(kDayLettersLength);
+      return which() + ", more than " + std::to_string(kDayLettersLength);
     for (size_t i = 0; i < line.size(); ++i) {
       const auto c = uint8_t(line[i]);
       if ((c >= 'A' && c <= 'Z') || c == '*') continue;
