@@ -19,7 +19,7 @@ TEST(Cp437, EveryGlyphFindsItsFirstByteAndOthersNone) {
   }
   // The box-drawing and block range in full, and characters around it.
   for (char32_t cp = 0x2480; cp < 0x2680; ++cp)
-    if (!first.count(cp)) EXPECT_EQ(cp437FromUnicode(cp), std::nullopt) << std::hex << uint32_t(cp);
+    if (!first.count(cp)) { EXPECT_EQ(cp437FromUnicode(cp), std::nullopt) << std::hex << uint32_t(cp); }
   EXPECT_EQ(cp437("┌─┐ █▀ ▒ é€"), "\xDA\xC4\xBF \xDB\xDF \xB1 \x82?");
 }
 
