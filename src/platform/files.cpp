@@ -80,24 +80,16 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& dir) {
   return names;
 }
 
-// The entry of `dir` that `want` names: the exact name when it exists, else
-// the first (in byte order, so the choice is stable) of the names that
-// differ from it only in case.
-std::optional<std::string> matchComponent(const std::string& dir, const std::string& want) {
-  struct stat st;
-  if (lstat(joinPath(dir, want).c_str(), &st) == 0) return want;
-  auto names = listDirectory(dir);
-  if (!names) return std::nullopt;
-  std::optional<std::string> best;
-  for (const auto& n : *names)
-    if (equalsNoCase(n, want) && (!best || n < *best)) best = n;
-  return best;
-}
+// What a name that differs from the wanted one only in case stands for.
+enum class OtherCase {
+  FirstOfThem,  // the first of them in byte order, so the choice is stable
+  OnlyOne,      // the only one; nothing when there are several (a name from outside must denote one file)
+};
 
-// The entry of `dir` that `want` names when a name from outside must denote
-// one file: the exact name, else the only name that differs from it in case
-// alone; nothing when there are several of those.
-std::optional<std::string> matchComponentStrictly(const std::string& dir, const std::string& want) {
+// The entry of `dir` that `want` names: the exact name when it exists, else
+// a name that differs from it only in case, as `otherCase` says.
+std::optional<std::string> matchComponent(const std::string& dir, const std::string& want,
+                                          OtherCase otherCase = OtherCase::FirstOfThem) {
   struct stat st;
   if (lstat(joinPath(dir, want).c_str(), &st) == 0) return want;
   auto names = listDirectory(dir);
@@ -105,8 +97,8 @@ std::optional<std::string> matchComponentStrictly(const std::string& dir, const 
   std::optional<std::string> found;
   for (const auto& n : *names) {
     if (!equalsNoCase(n, want)) continue;
-    if (found) return std::nullopt;
-    found = n;
+    if (found && otherCase == OtherCase::OnlyOne) return std::nullopt;
+    if (!found || n < *found) found = n;
   }
   return found;
 }
@@ -215,10 +207,8 @@ bool sameFile(std::string_view a, std::string_view b) {
 
 namespace {
 
-using ComponentMatch = std::optional<std::string> (*)(const std::string&, const std::string&);
-
-// The one file `pattern` finds, each component looked up by `match`.
-std::optional<std::string> findOneFile(std::string_view pattern, ComponentMatch match) {
+// The one file `pattern` finds, each component looked up as `otherCase` says.
+std::optional<std::string> findOneFile(std::string_view pattern, OtherCase otherCase) {
   DosName dn = splitDosName(pattern);
   if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
   const std::string& last = dn.parts.back();
@@ -229,13 +219,13 @@ std::optional<std::string> findOneFile(std::string_view pattern, ComponentMatch 
       dir = joinPath(dir, part);
       continue;
     }
-    auto m = match(dir, part);
+    auto m = matchComponent(dir, part, otherCase);
     if (!m) return std::nullopt;  // nothing below a missing component can match
     dir = joinPath(dir, *m);
   }
 
   if (last.find_first_of("*?") == std::string::npos) {
-    if (auto m = match(dir, last)) {
+    if (auto m = matchComponent(dir, last, otherCase)) {
       std::string path = joinPath(dir, *m);
       if (!isDirectory(path) && access(path.c_str(), F_OK) == 0) return path;
     }
@@ -260,9 +250,9 @@ std::optional<std::string> findOneFile(std::string_view pattern, ComponentMatch 
 
 }  // namespace
 
-std::optional<std::string> findSingleFile(std::string_view pattern) { return findOneFile(pattern, matchComponent); }
+std::optional<std::string> findSingleFile(std::string_view pattern) { return findOneFile(pattern, OtherCase::FirstOfThem); }
 
-std::optional<std::string> findNamedFile(std::string_view name) { return findOneFile(name, matchComponentStrictly); }
+std::optional<std::string> findNamedFile(std::string_view name) { return findOneFile(name, OtherCase::OnlyOne); }
 
 bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value(); }
 
