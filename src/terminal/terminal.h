@@ -24,9 +24,12 @@
 
 #include "platform/platform.h"
 #include "platform/video_buffer.h"
+#include "terminal/caller_clock.h"
 #include "terminal/caller_keys.h"
 #include "terminal/kit_settings.h"
 #include "terminal/local_screen.h"
+#include "terminal/status_bar.h"
+#include "terminal/sysop_console.h"
 #include "terminal/ways_out.h"
 
 namespace vorda {
@@ -98,12 +101,14 @@ class Terminal {
   std::string WaitValidKey(std::string_view valid);
 
   // ---- Status bar, caller's clock, sysop console --------------------------
-  void ClockCheck(int form);  // 0 refresh, 1 redraw
-  void StatusMessage(std::string_view text);
+  // The caller's clock checked now: the time field, the time warning (bell
+  // and text 29), the end of the allowance (TimeExpired).
+  void ClockCheck(ClockForm form);
+  void StatusMessage(std::string_view text) { statusBar_.Message(text); }
   int MinutesLeft();
   [[noreturn]] void TimeExpired();
-  void ConsolePoll();
-  void SysopChat();
+  void ConsolePoll() { console_.ConsolePoll(); }
+  void SysopChat() { console_.SysopChat(); }
   void SendTextNoClock(std::string_view text);
 
   // ---- For the door and its tests -----------------------------------------
@@ -125,22 +130,14 @@ class Terminal {
   void Flush();
 
  private:
+  friend class SysopConsole;
+
   // Ticks of the caller's clock; a "no deadline" wait sleeps until input.
-  static constexpr int64_t kNoDeadline = INT64_MAX;
+  static constexpr int64_t kNoDeadline = CallerClock::kNoDeadline;
 
-  enum class Typist { None, Sysop, Caller };
-
-  // The caller's clock.
-  uint32_t Bios();
-  int64_t Elapsed(uint32_t bios);
-  int64_t SecondsLeftAt(int64_t elapsed) const;
-  void ClockCheckAt(int form, uint32_t bios);
-  void RedrawStatusBar();
-  void WriteTimeField(int64_t secondsLeft);
-  void StatusWrite(int row, int col, std::string_view text);
-  uint8_t StatusAttribute() const { return uint8_t(settings_.number(8)); }
-  // Ticks from the pass at `bios` until ClockCheck next does something new.
-  int64_t NextClockChange(uint32_t bios);
+  // The clock check of the pass at `bios`, and what the kit does about
+  // what it finds.
+  void ClockCheckAt(ClockForm form, uint32_t bios);
 
   // Input from both sides, with the bytes and keys a pause has set aside
   // first in line (a pause reads no key, but the waiter must not be woken
@@ -179,11 +176,6 @@ class Terminal {
   // A key wait after the time limit has already ended the call once (the
   // session's ending then runs) leaves at once instead of waiting.
   void EndIfTimeExpired();
-  void RestartIdleCount();
-  // The sysop's Alt-key commands, when the next console key is an Alt chord.
-  void SysopCommands();
-  void RunShell();
-  void ChatCharacter(std::string_view key, std::string& line);
 
   Platform& platform_;
   KitSettings settings_;
@@ -193,42 +185,15 @@ class Terminal {
   bool localOnly_ = true;
   bool armed_ = false;
 
-  bool started_ = false;
-  int lastTextRow_ = 23;
   int lineKind_ = -1;      // -1 nothing opened, 0 direct, 1 driver
   bool lineInUse_ = false;  // the caller's bytes go to and come from the line
 
   int port_ = 0;
-  int minutes_ = 0;        // text 35
-  int64_t startTick_ = 0;
-  int64_t timeLimit_ = 0;
-  int64_t midnightCorrection_ = 0;
-  bool warnedTime_ = false;
-  bool timeExpired_ = false;
-  int savedMinutes_ = 0;
-  int64_t idleStart_ = 0;  // counted seconds (ticks div 18)
-
-  bool inShell_ = false;
   bool leaving_ = false;  // a way out has begun
 
-  // The time field as last written to the status bar, and what it showed.
-  std::string timeField_;
-  bool timeFieldMinutes_ = false;
-  int64_t timeFieldShown_ = 0;
-  uint64_t timeFieldWrites_ = 0;  // the bottom row's count just after it
-
-  // What the last clock check looked at, as it left it: a check that finds
-  // all of it unchanged (the same tick, limits and settings, the time field
-  // still in place) has nothing to do.
-  struct ClockInputs {
-    bool valid = false;
-    uint32_t bios = 0;
-    int64_t startTick = 0, timeLimit = 0, midnightCorrection = 0;
-    int16_t statusBar = 0, minutesShown = 0, warnAt = 0;
-    bool warned = false, expired = false;
-  };
-  bool ClockUnchangedAt(uint32_t bios) const;
-  ClockInputs lastClockCheck_;
+  StatusBar statusBar_{video_, settings_};
+  CallerClock clock_{platform_.clock, statusBar_, settings_};
+  SysopConsole console_{*this};
 
   std::deque<ConsoleKey> consoleAside_;
   // The caller's keys that have come through the filter and wait to be read.

@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kLineAsideMost = 4096;
 constexpr size_t kConsoleAsideMost = 256;
 
-constexpr int kTicksPerCountedSecond = 18;
+constexpr int kTicksPerCountedSecond = CallerClock::kTicksPerCountedSecond;
 
 }  // namespace
 
@@ -117,15 +117,13 @@ void Terminal::EndIfLineGone() {
 }
 
 void Terminal::EndIfTimeExpired() {
-  if (timeExpired_) LeaveDoor();
+  if (clock_.Expired()) LeaveDoor();
 }
-
-void Terminal::RestartIdleCount() { idleStart_ = Bios() / kTicksPerCountedSecond; }
 
 // ---- Keys -----------------------------------------------------------------
 
 std::string Terminal::PollKey() {
-  ClockCheck(0);
+  ClockCheck(ClockForm::Refresh);
   if (auto key = ReadConsoleKey()) return key->text;
   if (LineCharWaiting()) {
     const int c = ReadLineChar();
@@ -142,7 +140,7 @@ int Terminal::KeyReady() {
 }
 
 int Terminal::WaitForKey() {
-  RestartIdleCount();
+  clock_.RestartIdleCount();
   bool warned = false;
   const int64_t limit = settings_.number(3);
   for (;;) {
@@ -153,27 +151,29 @@ int Terminal::WaitForKey() {
     // The time slice goes away here: until a key, the carrier, the next
     // change of the clock check, or the inactivity warning or hang-up.
     {
-      const uint32_t bios = Bios();
+      const uint32_t bios = clock_.Bios();
+      const int64_t idleStart = clock_.IdleStart();
       int64_t ticks = bios;
-      if (ticks / kTicksPerCountedSecond < idleStart_) ticks += Clock::kTicksPerDay;
+      if (ticks / kTicksPerCountedSecond < idleStart) ticks += Clock::kTicksPerDay;
       auto untilCounted = [&](int64_t counted) { return counted * kTicksPerCountedSecond - ticks; };
-      int64_t next = std::min(NextClockChange(bios), untilCounted(idleStart_ + limit + 1));
-      if (!warned) next = std::min(next, untilCounted(idleStart_ + limit - 29));
+      int64_t next = std::min(clock_.NextChange(bios), untilCounted(idleStart + limit + 1));
+      if (!warned) next = std::min(next, untilCounted(idleStart + limit - 29));
       if (next > 0) Sleep(next);
     }
 
     EndOnTermination();
     ConsolePoll();
-    const uint32_t bios = Bios();
+    const uint32_t bios = clock_.Bios();
     int64_t now = bios / kTicksPerCountedSecond;
-    ClockCheckAt(0, bios);
-    if (now < idleStart_) now = (int64_t(bios) + Clock::kTicksPerDay) / kTicksPerCountedSecond;
-    if (now - idleStart_ > limit - 30 && !warned) {
+    ClockCheckAt(ClockForm::Refresh, bios);
+    const int64_t idleStart = clock_.IdleStart();
+    if (now < idleStart) now = (int64_t(bios) + Clock::kTicksPerDay) / kTicksPerCountedSecond;
+    if (now - idleStart > limit - 30 && !warned) {
       RingBell();
       SendLine(settings_.text(7));
       warned = true;
     }
-    if (now - idleStart_ > limit) {
+    if (now - idleStart > limit) {
       leaving_ = true;
       SendLine(settings_.text(8));
       WaitTicks(54);
@@ -184,7 +184,7 @@ int Terminal::WaitForKey() {
 }
 
 std::string Terminal::WaitKey() {
-  ClockCheck(0);
+  ClockCheck(ClockForm::Refresh);
   for (;;) {
     WaitForKey();
     std::string key = PollKey();
@@ -207,7 +207,7 @@ std::string Terminal::WaitValidKey(std::string_view valid) {
     // node is not kept waiting for the time allowance to run out.  The
     // sysop's Alt keys work here too (Alt-X at the main menu ends a call).
     EndIfLineGone();
-    SysopCommands();
+    console_.SysopCommands();
     const std::string key = upperAscii(PollKey());
     EndIfTimeExpired();
     if (!key.empty()) {
@@ -215,7 +215,7 @@ std::string Terminal::WaitValidKey(std::string_view valid) {
       continue;  // ignored; the next key is looked at at once
     }
     // Inactivity is not watched on this prompt.
-    Sleep(NextClockChange(Bios()));
+    Sleep(clock_.NextChange(clock_.Bios()));
   }
 }
 

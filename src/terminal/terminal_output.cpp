@@ -109,7 +109,7 @@ void Terminal::SendTextNoClock(std::string_view text) {
 
 void Terminal::SendText(std::string_view text) {
   SendTextNoClock(text);
-  ClockCheck(0);
+  ClockCheck(ClockForm::Refresh);
 }
 
 void Terminal::SendLine(std::string_view text) {
@@ -128,8 +128,8 @@ void Terminal::EraseBack(int count) {
 
 void Terminal::ClearScreen() {
   SendText(emulationMode_ == 1 ? kAnsiClear : kFormFeed);
-  ClockCheck(0);
-  ClockCheck(1);
+  ClockCheck(ClockForm::Refresh);
+  ClockCheck(ClockForm::Redraw);
 }
 
 std::string Terminal::ColorSequence(int fg, int bg) const {

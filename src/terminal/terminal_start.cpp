@@ -1,5 +1,5 @@
-// Start-up of the kit for one caller, the hang-up, and the single way out
-// of the door.
+// Start-up of the kit for one caller, what the kit does about what the
+// caller's clock finds, the hang-up, and the single way out of the door.
 
 #include <algorithm>
 #include <string>
@@ -33,21 +33,19 @@ void Terminal::StartTerminal(const KitSettings& settings) {
   video_.clear();
 
   settings_ = settings;
-  timeField_.clear();
-  lastClockCheck_.valid = false;
-  lastTextRow_ = settings_.number(6);
-  if (lastTextRow_ > 24) {
-    lastTextRow_ = 25;
+  int lastTextRow = settings_.number(6);
+  if (lastTextRow > 24) {
+    lastTextRow = 25;
     settings_.number(17) = 0;
   }
 
-  screen_.reset(lastTextRow_, settings_.number(19) == 1);
+  screen_.reset(lastTextRow, settings_.number(19) == 1);
 
   port_ = leadingNumber(settings_.text(33));
   emulationMode_ = leadingNumber(settings_.text(34));
   // Minutes left, like every whole number the door takes from a text,
   // are rounded with halves to the even neighbour: "3.5" gives 4, "0.6" 1.
-  minutes_ = WholeNumber16(settings_.text(35));
+  const int minutes = WholeNumber16(settings_.text(35));
 
   localOnly_ = port_ == 0;
   lineKind_ = -1;
@@ -62,16 +60,42 @@ void Terminal::StartTerminal(const KitSettings& settings) {
   lineInUse_ = lineKind_ != -1;
   if (lineInUse_) platform_.line.setCarrierLossMode();
 
-  startTick_ = Bios();
-  timeLimit_ = int64_t(minutes_) * Clock::kTicksPerMinute - 18;
-  midnightCorrection_ = 0;
-  warnedTime_ = false;
-  timeExpired_ = false;
-  started_ = true;
+  statusBar_.Start(lastTextRow, localOnly_);
+  clock_.Start(minutes);
 
-  ClockCheck(1);
+  ClockCheck(ClockForm::Redraw);
   ConsolePoll();
   ClearScreen();
+}
+
+void Terminal::ClockCheck(ClockForm form) { ClockCheckAt(form, clock_.Bios()); }
+
+void Terminal::ClockCheckAt(ClockForm form, uint32_t bios) {
+  switch (clock_.Check(form, bios)) {
+    case CallerClock::Finding::Nothing:
+      break;
+    case CallerClock::Finding::TimeWarning:
+      RingBell();
+      SendTextNoClock("\r\n" + settings_.text(29) + "\r\n");
+      break;
+    case CallerClock::Finding::TimeUp:
+      TimeExpired();
+  }
+}
+
+int Terminal::MinutesLeft() {
+  ClockCheck(ClockForm::Refresh);
+  return clock_.MinutesLeft(clock_.Bios());
+}
+
+void Terminal::TimeExpired() {
+  clock_.MarkExpired();
+  leaving_ = true;
+  statusBar_.Write(statusBar_.LastTextRow() + 1, 70, settings_.text(18));
+  RingBell();
+  SendTextNoClock(settings_.text(19));
+  HangUp();
+  LeaveDoor();
 }
 
 void Terminal::HangUp() {

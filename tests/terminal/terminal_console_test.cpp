@@ -299,7 +299,7 @@ TEST(SysopChat, ShowsPausedAndGivesBackTheMinutesLeftWhenItBegan) {
   const auto& rows = call.log.bottomRows;
   EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.ends_with(" Paused"); }),
             rows.end());
-  call.kit.ClockCheck(0);
+  call.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(call.kit.Video().rowText(25).substr(71), " 19 min. ");
   // The limit is now 18 minutes from the chat's end.
   EXPECT_THROW(call.kit.WaitValidKey("Q"), ProgramExit);

@@ -102,7 +102,7 @@ TEST(ClockCheck, TheTimeFieldShowsTheMinutesLeftPlusOne) {
   for (const Case& c : cases) {
     KitHarness h;
     h.fake.clock.advance(kLimit20 - c.ticksLeft);
-    h.kit.ClockCheck(0);
+    h.kit.ClockCheck(ClockForm::Refresh);
     EXPECT_EQ(timeField(h).substr(0, std::string(c.field).size()), c.field) << c.ticksLeft;
   }
 }
@@ -112,15 +112,15 @@ TEST(ClockCheck, TheTimeFieldShowsTheMinutesLeftPlusOne) {
 TEST(ClockCheck, ChecksWithinOneTickStillRepairTheField) {
   KitHarness h;
   h.fake.clock.advance(kLimit20 - 1092);  // 60 seconds left
-  h.kit.ClockCheck(0);
-  h.kit.ClockCheck(0);
+  h.kit.ClockCheck(ClockForm::Refresh);
+  h.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(timeField(h).substr(0, 8), " 2 min. ");
   h.kit.StatusMessage(std::string(80, 'M'));
-  h.kit.ClockCheck(0);
+  h.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(timeField(h).substr(0, 8), " 2 min. ");
   EXPECT_EQ(h.Row(25).substr(0, 71), std::string(71, 'M'));
   h.fake.clock.advance(18);  // 59 seconds left
-  h.kit.ClockCheck(0);
+  h.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(timeField(h).substr(0, 8), " 1 min. ");
 }
 

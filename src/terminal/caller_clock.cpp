@@ -1,0 +1,110 @@
+// The caller's clock.
+
+#include "terminal/caller_clock.h"
+
+#include <algorithm>
+
+namespace vorda {
+
+namespace {
+
+// The kit counts a day as 1573032 ticks when the BIOS count wraps, as the
+// DOS door did (the count itself wraps after 1573040).
+constexpr int64_t kCorrectionPerDay = 1573032;
+
+int64_t floorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// Seconds for a number of ticks: ticks x 10 / 182, to the nearest integer
+// (no value lies halfway).
+int64_t secondsFor(int64_t ticks) { return floorDiv(10 * ticks + 91, 182); }
+
+// The most ticks left at which secondsFor(ticks) <= seconds.
+int64_t mostTicksFor(int64_t seconds) { return floorDiv(182 * seconds + 90, 10); }
+
+}  // namespace
+
+void CallerClock::Start(int minutes) {
+  minutes_ = minutes;
+  startTick_ = Bios();
+  timeLimit_ = int64_t(minutes_) * Clock::kTicksPerMinute - 18;
+  midnightCorrection_ = 0;
+  warnedTime_ = false;
+  timeExpired_ = false;
+  lastCheck_.valid = false;
+  started_ = true;
+}
+
+int64_t CallerClock::Elapsed(uint32_t bios) {
+  int64_t elapsed = int64_t(bios) + midnightCorrection_ - startTick_;
+  if (elapsed < 0) {
+    // The BIOS count wrapped at midnight: one correction per wrap.
+    midnightCorrection_ += kCorrectionPerDay;
+    elapsed = int64_t(bios) + midnightCorrection_ - startTick_;
+  }
+  return elapsed;
+}
+
+int64_t CallerClock::SecondsLeftAt(int64_t elapsed) const { return secondsFor(timeLimit_ - elapsed); }
+
+bool CallerClock::UnchangedAt(uint32_t bios) const {
+  const Inputs& last = lastCheck_;
+  const auto& n = settings_.numbers;
+  return last.valid && last.bios == bios && last.startTick == startTick_ && last.timeLimit == timeLimit_ &&
+         last.midnightCorrection == midnightCorrection_ && last.statusBar == n[17] && last.minutesShown == n[9] &&
+         last.warnAt == n[13] && last.warned == warnedTime_ && last.expired == timeExpired_ &&
+         int64_t(bios) + midnightCorrection_ - startTick_ >= 0 && (n[17] != 1 || bar_.TimeFieldInPlace());
+}
+
+CallerClock::Finding CallerClock::Check(ClockForm form, uint32_t bios) {
+  if (!started_) return Finding::Nothing;
+  // Most checks come within one tick of the last (every text of a screen
+  // has one): when nothing it looks at has changed, the time field already
+  // shows the same and the limits were already acted on.
+  if (form == ClockForm::Refresh && UnchangedAt(bios)) return Finding::Nothing;
+  lastCheck_.valid = false;
+  if (form == ClockForm::Redraw) {
+    if (settings_.number(17) != 1) return Finding::Nothing;
+    bar_.Redraw();
+  }
+  const int64_t secondsLeft = SecondsLeftAt(Elapsed(bios));
+  if (settings_.number(17) == 1) bar_.WriteTimeField(secondsLeft);
+  // The time runs out once; after that the door is already on its way out
+  // and the session's ending must be able to send its texts.
+  if (secondsLeft < -1 && !timeExpired_) return Finding::TimeUp;
+  const int warnAt = settings_.number(13);
+  const bool warnNow = warnAt > secondsLeft && !warnedTime_ && warnAt > 0;
+  if (warnNow) warnedTime_ = true;
+  const auto& n = settings_.numbers;
+  lastCheck_ = {true, bios, startTick_, timeLimit_, midnightCorrection_, n[17], n[9], n[13], warnedTime_, timeExpired_};
+  return warnNow ? Finding::TimeWarning : Finding::Nothing;
+}
+
+int64_t CallerClock::NextChange(uint32_t bios) {
+  if (!started_) return kNoDeadline;
+  const int64_t ticksLeft = timeLimit_ - Elapsed(bios);
+  const int64_t secondsLeft = secondsFor(ticksLeft);
+  int64_t next = kNoDeadline;
+  auto when = [&](int64_t seconds) {
+    if (secondsLeft > seconds) next = std::min(next, ticksLeft - mostTicksFor(seconds));
+  };
+  if (!timeExpired_) when(-2);
+  // The field shows secondsLeft div 60 + 1, which stays 1 from 59 seconds
+  // down to the end.
+  if (settings_.number(17) == 1 && settings_.number(9) == 1 && secondsLeft >= 60)
+    when(secondsLeft / 60 * 60 - 1);
+  const int warnAt = settings_.number(13);
+  if (warnAt > 0 && !warnedTime_) when(warnAt - 1);
+  return next;
+}
+
+int CallerClock::MinutesLeft(uint32_t bios) { return int(minutes_ - Elapsed(bios) / Clock::kTicksPerMinute); }
+
+void CallerClock::LimitFrom(uint32_t bios, int minutes) {
+  timeLimit_ = Elapsed(bios) + int64_t(minutes) * Clock::kTicksPerMinute;
+}
+
+}  // namespace vorda

@@ -1,0 +1,90 @@
+#pragma once
+// The caller's clock: the time allowance counted in BIOS ticks from the
+// kit's start, across midnight, with the time warning, the end of the
+// allowance and the inactivity count, and the time field it keeps on the
+// status bar.  It decides; the kit acts on what a check finds (the bell and
+// the warning to the caller, the way out when the time is up).
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "terminal/kit_settings.h"
+#include "terminal/status_bar.h"
+
+namespace vorda {
+
+// The two forms of the clock check: the time field brought up to date, or
+// the whole status bar repainted first.
+enum class ClockForm { Refresh, Redraw };
+
+class CallerClock {
+ public:
+  // A wait with no deadline sleeps until input.
+  static constexpr int64_t kNoDeadline = INT64_MAX;
+  // The inactivity count runs in counted seconds of 18 ticks.
+  static constexpr int kTicksPerCountedSecond = 18;
+
+  // What a check found that the kit must act on.
+  enum class Finding { Nothing, TimeWarning, TimeUp };
+
+  CallerClock(Clock& clock, StatusBar& bar, const KitSettings& settings)
+      : clock_(clock), bar_(bar), settings_(settings) {}
+
+  // Starts the allowance of `minutes` now; until then a check does nothing.
+  void Start(int minutes);
+
+  // The BIOS tick count now.
+  uint32_t Bios() { return clock_.biosTicks(); }
+
+  // The check of the pass at `bios`: the time field, and whether the time
+  // warning is due (it is then counted as given) or the time is up.
+  Finding Check(ClockForm form, uint32_t bios);
+  // Ticks from the pass at `bios` until a check next does something new.
+  int64_t NextChange(uint32_t bios);
+  // Minutes of the allowance less whole minutes elapsed at `bios`.
+  int MinutesLeft(uint32_t bios);
+
+  // The time is up: the way out has begun, and key waits leave at once.
+  void MarkExpired() { timeExpired_ = true; }
+  bool Expired() const { return timeExpired_; }
+
+  // The sysop's time keys: the limit moved by `ticks`.
+  void MoveLimit(int64_t ticks) { timeLimit_ += ticks; }
+  // The limit set to `minutes` from `bios` (what a chat gives back).
+  void LimitFrom(uint32_t bios, int minutes);
+
+  void RestartIdleCount() { idleStart_ = Bios() / kTicksPerCountedSecond; }
+  int64_t IdleStart() const { return idleStart_; }
+
+ private:
+  int64_t Elapsed(uint32_t bios);
+  int64_t SecondsLeftAt(int64_t elapsed) const;
+  bool UnchangedAt(uint32_t bios) const;
+
+  Clock& clock_;
+  StatusBar& bar_;
+  const KitSettings& settings_;
+
+  bool started_ = false;
+  int minutes_ = 0;  // text 35
+  int64_t startTick_ = 0;
+  int64_t timeLimit_ = 0;
+  int64_t midnightCorrection_ = 0;
+  bool warnedTime_ = false;
+  bool timeExpired_ = false;
+  int64_t idleStart_ = 0;  // counted seconds
+
+  // What the last check looked at, as it left it: a check that finds all
+  // of it unchanged (the same tick, limits and settings, the time field
+  // still in place) has nothing to do.
+  struct Inputs {
+    bool valid = false;
+    uint32_t bios = 0;
+    int64_t startTick = 0, timeLimit = 0, midnightCorrection = 0;
+    int16_t statusBar = 0, minutesShown = 0, warnAt = 0;
+    bool warned = false, expired = false;
+  };
+  Inputs lastCheck_;
+};
+
+}  // namespace vorda

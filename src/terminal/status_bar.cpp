@@ -1,0 +1,58 @@
+// The status bar on the sysop's screen.
+
+#include "terminal/status_bar.h"
+
+#include <algorithm>
+
+#include "terminal/text_helpers.h"
+
+namespace vorda {
+
+void StatusBar::Start(int lastTextRow, bool localOnly) {
+  lastTextRow_ = lastTextRow;
+  localOnly_ = localOnly;
+  timeField_.clear();
+}
+
+void StatusBar::Write(int row, int col, std::string_view text) {
+  if (row < 1 || row > VideoBuffer::kRows || col < 1 || col > VideoBuffer::kCols) return;
+  video_.write(row, col, text, Attribute());
+}
+
+void StatusBar::WriteTimeField(int64_t secondsLeft) {
+  const bool minutes = settings_.number(9) == 1;
+  const int64_t shown = minutes ? secondsLeft / 60 + 1 : 0;
+  if (!timeField_.empty() && minutes == timeFieldMinutes_ && shown == timeFieldShown_) {
+    if (video_.bottomRowWrites() == timeFieldWrites_) return;
+    if (video_.holds(25, 72, timeField_, Attribute())) {
+      timeFieldWrites_ = video_.bottomRowWrites();
+      return;
+    }
+  }
+  timeField_ = minutes ? SignedText(shown) + settings_.text(37) : settings_.text(25);
+  timeFieldMinutes_ = minutes;
+  timeFieldShown_ = shown;
+  Write(25, 72, timeField_);
+  timeFieldWrites_ = video_.bottomRowWrites();
+}
+
+bool StatusBar::TimeFieldInPlace() const {
+  return !timeField_.empty() && video_.bottomRowWrites() == timeFieldWrites_;
+}
+
+void StatusBar::Redraw() {
+  const int first = std::max(lastTextRow_ + 1, 1);
+  if (first <= VideoBuffer::kRows)
+    video_.fill(first, 1, VideoBuffer::kRows, VideoBuffer::kCols, Cell{' ', Attribute()});
+  Write(25, 2, settings_.text(30));
+  Write(25, settings_.number(18), localOnly_ ? settings_.text(36) : settings_.text(32));
+  if (lastTextRow_ < 24) Write(24, 1, settings_.text(24));
+}
+
+void StatusBar::Message(std::string_view text) {
+  video_.fill(25, 1, 25, VideoBuffer::kCols, Cell{' ', Attribute()});
+  const int col = (VideoBuffer::kCols - int(text.size())) / 2;
+  Write(25, std::max(col, 1), text);
+}
+
+}  // namespace vorda

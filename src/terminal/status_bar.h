@@ -1,0 +1,56 @@
+#pragma once
+// The status bar: the rows of the sysop's screen below the caller's text
+// window, with the caller's name, the connection, the door's banner and the
+// time field.  It is written straight into the video buffer, outside the
+// emulator's scrolling window, and never sent to the caller.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/video_buffer.h"
+#include "terminal/kit_settings.h"
+
+namespace vorda {
+
+class StatusBar {
+ public:
+  // Reads the kit's own copy of the settings as they stand at each call.
+  StatusBar(VideoBuffer& video, const KitSettings& settings) : video_(video), settings_(settings) {}
+
+  // For a new call: the bar starts on the row after `lastTextRow`, and the
+  // time field is written afresh at the next check.
+  void Start(int lastTextRow, bool localOnly);
+  int LastTextRow() const { return lastTextRow_; }
+
+  // Every row below the text window blanked, then the caller's name, the
+  // connection (or the local mode) and, with room for it, the banner.
+  void Redraw();
+  // The time field at row 25, column 72: the minutes left plus one and
+  // text 37 (number 9 = 1), else text 25.  Written only when what it shows
+  // would change: its text, or the cells that hold it.
+  void WriteTimeField(int64_t secondsLeft);
+  // The time field is still in place, as last written, on an untouched
+  // bottom row.
+  bool TimeFieldInPlace() const;
+  // The text centred on the bottom row, the rest of the row blanked.
+  void Message(std::string_view text);
+  // A text in the status attribute; nothing outside the screen.
+  void Write(int row, int col, std::string_view text);
+
+ private:
+  uint8_t Attribute() const { return uint8_t(settings_.number(8)); }
+
+  VideoBuffer& video_;
+  const KitSettings& settings_;
+  int lastTextRow_ = 23;
+  bool localOnly_ = true;
+
+  // The time field as last written, and what it showed.
+  std::string timeField_;
+  bool timeFieldMinutes_ = false;
+  int64_t timeFieldShown_ = 0;
+  uint64_t timeFieldWrites_ = 0;  // the bottom row's count just after it
+};
+
+}  // namespace vorda
