@@ -185,7 +185,10 @@ class Terminal {
   bool localOnly_ = true;
   bool armed_ = false;
 
-  int lineKind_ = -1;      // -1 nothing opened, 0 direct, 1 driver
+  // How the caller's line was opened: not at all (a local call), driven
+  // directly, or through a FOSSIL-style driver.
+  enum class LineKind : uint8_t { None, Direct, Driver };
+  LineKind lineKind_ = LineKind::None;
   bool lineInUse_ = false;  // the caller's bytes go to and come from the line
 
   int port_ = 0;

@@ -48,16 +48,16 @@ void Terminal::StartTerminal(const KitSettings& settings) {
   const int minutes = WholeNumber16(settings_.text(35));
 
   localOnly_ = port_ == 0;
-  lineKind_ = -1;
+  lineKind_ = LineKind::None;
   if (!localOnly_) {
     // A FOSSIL-style driver is asked for first; without one the line is
     // driven directly.
     const bool driverAnswers = platform_.line.fossil();
     video_.clear();
-    lineKind_ = driverAnswers ? 1 : 0;
+    lineKind_ = driverAnswers ? LineKind::Driver : LineKind::Direct;
     if (driverAnswers) settings_.text(32) += " (Fossil)";
   }
-  lineInUse_ = lineKind_ != -1;
+  lineInUse_ = lineKind_ != LineKind::None;
   if (lineInUse_) platform_.line.setCarrierLossMode();
 
   statusBar_.Start(lastTextRow, localOnly_);
@@ -136,7 +136,7 @@ void Terminal::LeaveDoor() {
     armed_ = false;  // delivered once
     throw DoorEndingEvent{};
   }
-  if (lineKind_ == 0 || lineKind_ == 1) platform_.line.close();
+  if (lineKind_ != LineKind::None) platform_.line.close();
   throw ProgramExit{0};
 }
 
