@@ -220,10 +220,11 @@ bool KeyDecoder::decodeOne() {
       }
       return true;
     }
-    int taken = decodeSequence(prefix, alt);
-    if (taken == 0) return false;
-    if (taken < 0) taken = -taken;  // broken: drop what it had, keep the byte that broke it
-    pending_.erase(0, prefix + size_t(taken));
+    const SequenceEnd end = decodeSequence(prefix, alt);
+    if (end.kind == SequenceEnd::Kind::Unfinished) return false;
+    // Complete or broken alike: what it took goes (a broken one keeps the
+    // byte that broke it).
+    pending_.erase(0, prefix + end.length);
     return true;
   }
 
@@ -253,7 +254,11 @@ bool KeyDecoder::decodeOne() {
   return true;
 }
 
-int KeyDecoder::decodeSequence(size_t at, bool alt) {
+KeyDecoder::SequenceEnd KeyDecoder::decodeSequence(size_t at, bool alt) {
+  using Kind = SequenceEnd::Kind;
+  auto complete = [](size_t length) { return SequenceEnd{Kind::Complete, length}; };
+  auto broken = [](size_t length) { return SequenceEnd{Kind::Broken, length}; };
+  const SequenceEnd unfinished{};
   const size_t size = pending_.size();
   const unsigned char intro = uint8_t(pending_[at]);
   size_t i = at + 1;
@@ -274,33 +279,33 @@ int KeyDecoder::decodeSequence(size_t at, bool alt) {
     int modifier = 1;
     while (i < size && pending_[i] >= '0' && pending_[i] <= '9') {
       modifier = (pending_[i] - '0');
-      if (i - at > 3) return -int(i - at);
+      if (i - at > 3) return broken(i - at);
       ++i;
     }
-    if (i >= size) return 0;
+    if (i >= size) return unfinished;
     const unsigned char f = uint8_t(pending_[i]);
     if (Ext key = finalKey(f); key != kNoExt && key != kBackTab) {
       emit(key, modifier);
-      return int(i - at + 1);
+      return complete(i - at + 1);
     }
     if (char k = keypadChar(f); k && i == at + 1) {
       keys_.push_back(ConsoleKey{std::string(1, k)});
-      return int(i - at + 1);
+      return complete(i - at + 1);
     }
     if (i == at + 1) {
       // Alt-O followed by an ordinary key.
       pushAlt('O');
-      return 1;
+      return complete(1);
     }
-    return -int(i - at);
+    return broken(i - at);
   }
 
   // CSI.  The Linux console sends ESC [ [ A .. E for F1 .. F5.
   if (i < size && pending_[i] == '[') {
-    if (i + 1 >= size) return 0;
+    if (i + 1 >= size) return unfinished;
     unsigned char f = uint8_t(pending_[i + 1]);
     if (f >= 'A' && f <= 'E') emit(Ext(kF1 + (f - 'A')), 1);
-    return int(i + 2 - at);
+    return complete(i + 2 - at);
   }
   // The key and its modifier; a key sends no more, and further parameters
   // are read past without being kept.  Checked access: a wrong bound here
@@ -321,18 +326,18 @@ int KeyDecoder::decodeSequence(size_t at, bool alt) {
     } else {
       break;
     }
-    if (i - at >= kMaxLength) return -int(i - at);
+    if (i - at >= kMaxLength) return broken(i - at);
     ++i;
   }
-  if (i >= size) return 0;
+  if (i >= size) return unfinished;
   const unsigned char f = uint8_t(pending_[i]);
-  if (f < 0x40 || f > 0x7E) return -int(i - at);
+  if (f < 0x40 || f > 0x7E) return broken(i - at);
   const int first = params[0] < 0 ? 1 : params[0];
   const int modifier = params[1] < 0 ? 1 : params[1];
   if (f == '~') emit(tildeKey(first), modifier);
   else if (f == '^') emit(tildeKey(first), 5);
   else emit(finalKey(f), modifier);
-  return int(i - at + 1);
+  return complete(i - at + 1);
 }
 
 }  // namespace vorda

@@ -14,6 +14,7 @@
 // know are dropped, never delivered as letters.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -47,11 +48,17 @@ class KeyDecoder {
   // Decodes from the front of pending_ as far as it is complete; false when
   // the front is an unfinished sequence that needs more bytes.
   bool decodeOne();
-  // A CSI or SS3 sequence starting at pending_[at] ('[' or 'O' after ESC).
-  // Returns the bytes it takes, 0 when unfinished, or, when it is broken,
-  // minus the bytes to drop: those before the byte that broke it, which is
-  // then decoded on its own.
-  int decodeSequence(size_t at, bool alt);
+  // What a CSI or SS3 sequence came to: unfinished (more bytes are
+  // needed), complete (`length` is the bytes it takes), or broken (`length`
+  // is the bytes before the one that broke it, which are dropped; that byte
+  // is then decoded on its own).
+  struct SequenceEnd {
+    enum class Kind : uint8_t { Unfinished, Complete, Broken };
+    Kind kind = Kind::Unfinished;
+    size_t length = 0;
+  };
+  // The sequence starting at pending_[at] ('[' or 'O' after ESC).
+  SequenceEnd decodeSequence(size_t at, bool alt);
   void pushAlt(unsigned char c);
   void pushExtended(unsigned char scan, bool alt);
 
