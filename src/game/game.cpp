@@ -135,7 +135,7 @@ const std::string& Game::NewLetter() const {
 // ---- The turn loop ---------------------------------------------------------
 
 Game::Step Game::DoStartGame() {
-  state_.CarrierLost = 0;
+  state_.CarrierLost = CarrierLoss::None;
   ++state_.GameNumber;
   board_.DrawBoard();
   std::string deal = deals_ ? deals_(state_.GameNumber) : std::string();
@@ -350,7 +350,7 @@ Game::Step Game::DoValidateCandidates() {
 }
 
 Game::Step Game::DoScoreGame() {
-  if (state_.CarrierLost > 10) return Step::ShowGameTotal;
+  if (CallerGone(state_.CarrierLost)) return Step::ShowGameTotal;
   Prompt(kCalculating, 15);
   const int sum = SumPoints(state_.CandidatePoints);
   state_.GamePoints = int16_t(state_.GamePoints + sum);
@@ -371,7 +371,7 @@ Game::Step Game::DoShowGameTotal() {
 }
 
 Game::Step Game::DoAfterGame() {
-  if (state_.CarrierLost > 10) return Step::CloseWithoutUpdate;
+  if (CallerGone(state_.CarrierLost)) return Step::CloseWithoutUpdate;
   if (state_.GameNumber >= settings_.GamesPerDay) return Step::UpdateScores;
   Prompt(kAnotherGame, 14);
   if (term_.WaitValidKey("YN") == "N") return Step::UpdateScores;

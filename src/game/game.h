@@ -41,7 +41,7 @@ struct GameState {
   int16_t GameNumber = 0;
   int16_t GamePoints = 0;
   int32_t PlayerTotal = 0;
-  int16_t CarrierLost = 0;  // 20 once the line is gone; above 10 means gone
+  CarrierLoss CarrierLost = CarrierLoss::None;
   std::array<std::string, 33> Candidates{};
   std::array<int16_t, 33> CandidatePoints{};
 };
@@ -64,8 +64,8 @@ class Game {
 
   // The end of a game (checking and scoring, then the after-game step),
   // entered from whatever the door was doing.  The carrier-loss handler sets
-  // CarrierLost to 20 and calls this; with CarrierLost above 10 nothing is
-  // scored and the result is CloseWithoutUpdate.
+  // CarrierLost to Detected and calls this; once the caller is gone
+  // (CallerGone) nothing is scored and the result is CloseWithoutUpdate.
   TurnEnd EndGame();
 
   // Empties the grid, both discard slots and the hold, and clears the

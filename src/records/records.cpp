@@ -150,7 +150,7 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
     term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3, 12, 0);
     term_.Pause(3);
   }
-  OfferStandings(false, 0);
+  OfferStandings(false, CarrierLoss::None);
 }
 
 void Records::CloseWithoutUpdate() {
@@ -179,40 +179,39 @@ void Records::CloseWithoutUpdate() {
 void Records::WriteBulletins(Shown& shown) {
   if (BulletinEnabled(settings_.asciiBulletinPath)) {
     shown.emplace_back([this] { ClearPromptLine(); });
-    BuildStandingsPage(kAsciiBulletin, shown);
+    BuildStandingsPage(StandingsTarget::AsciiBulletin, shown);
   }
-  if (BulletinEnabled(settings_.colorBulletinPath)) BuildStandingsPage(kColorBulletin, shown);
+  if (BulletinEnabled(settings_.colorBulletinPath)) BuildStandingsPage(StandingsTarget::ColorBulletin, shown);
 }
 
-void Records::OfferStandings(bool refused, int carrierLost) {
-  if (carrierLost > 10) return;
+void Records::OfferStandings(bool refused, CarrierLoss carrierLost) {
+  if (CallerGone(carrierLost)) return;
   ClearPromptLine();
   term_.PrintCoded("View The Top 12 Scores? ", 18, refused ? 21 : 3, 12, 0);
   if (term_.WaitValidKey("YN") == "N") return;
-  BuildStandingsPage(kStandingsScreen);
+  BuildStandingsPage(StandingsTarget::Screen);
   term_.PrintCoded("Press Any Key ", 21, 34, 13, 0);
   term_.WaitKey();
 }
 
 // ---- The standings page -----------------------------------------------------
 
-void Records::BuildStandingsPage(int target) {
+void Records::BuildStandingsPage(StandingsTarget target) {
   Shown shown;
   BuildStandingsPage(target, shown);
   Show(shown);
 }
 
-void Records::BuildStandingsPage(int target, Shown& shown) {
-  const bool colour = target != kAsciiBulletin;
+void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
+  const bool colour = target != StandingsTarget::AsciiBulletin;
   const auto lines = StandingsLines(champion_, table_, pageWeekStart_, colour);
-  if (target == kStandingsScreen) {
+  if (target == StandingsTarget::Screen) {
     shown.emplace_back([this, lines] {
       term_.ClearScreen();
       for (int k = 1; k <= kStandingsLines; ++k) term_.PrintCoded(lines[k - 1], k, 1, 0, 0);
     });
     return;
   }
-  if (target != kAsciiBulletin && target != kColorBulletin) return;
   const std::string status =
       (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
   shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, 0, 0); });

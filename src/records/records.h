@@ -13,6 +13,7 @@
 
 #include "records/dates.h"
 #include "records/score_file.h"
+#include "records/standings.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -72,11 +73,12 @@ class Records {
   // file as it is now, re-read under the lock.
   void CloseWithoutUpdate();
   // "View The Top 12 Scores? " and the standings page; returns when the
-  // session is to say farewell.  Does nothing when carrierLost is above 10.
-  void OfferStandings(bool refused, int carrierLost);
+  // session is to say farewell.  Does nothing once the caller is gone.
+  void OfferStandings(bool refused, CarrierLoss carrierLost);
 
-  // target 1 ASCII bulletin, 2 colour bulletin, 3 the screen.
-  void BuildStandingsPage(int target);
+  // The standings page to a bulletin (its status line shown first) or to
+  // the cleared screen.
+  void BuildStandingsPage(StandingsTarget target);
 
   void DrawTitleScreen();
   void DrawMaintenanceTitle();
@@ -96,7 +98,7 @@ class Records {
   // The bulletins that are switched on, from the table in memory; their
   // status lines and notes go into `shown`.
   void WriteBulletins(Shown& shown);
-  void BuildStandingsPage(int target, Shown& shown);
+  void BuildStandingsPage(StandingsTarget target, Shown& shown);
 
   Terminal& term_;
   RecordsSettings settings_;

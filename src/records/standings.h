@@ -4,16 +4,18 @@
 // (with the codes).
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "records/score_file.h"
 
 namespace vorda {
 
-enum StandingsTarget {
-  kAsciiBulletin = 1,
-  kColorBulletin = 2,
-  kStandingsScreen = 3,
+// Where the standings page goes, by the page's target number.
+enum class StandingsTarget : uint8_t {
+  AsciiBulletin = 1,
+  ColorBulletin = 2,
+  Screen = 3,
 };
 
 inline constexpr int kStandingsLines = 19;

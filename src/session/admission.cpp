@@ -153,9 +153,9 @@ class Admission {
   // The caller is refused a turn (or declines the missed day): the
   // standings on offer, then the farewell.
   Step standingsAndFarewell() {
-    const int carrierLost = call_.game.state().CarrierLost;
+    const CarrierLoss carrierLost = call_.game.state().CarrierLost;
     call_.records.OfferStandings(true, carrierLost);
-    return carrierLost > 10 ? Step::LeaveQuietly : Step::QuitToBBS;
+    return CallerGone(carrierLost) ? Step::LeaveQuietly : Step::QuitToBBS;
   }
 
   Step mainMenu() {
@@ -185,7 +185,7 @@ class Admission {
 
   Step standings() {
     term_.Local().clearWindow();
-    call_.records.BuildStandingsPage(3);
+    call_.records.BuildStandingsPage(StandingsTarget::Screen);
     showMenu(term_, kMenuC);
     return Step::MenuChoice;
   }

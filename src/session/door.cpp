@@ -25,7 +25,7 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
 [[noreturn]] void CarrierLostHandler(Terminal& term, Game& game, Records& records, bool weekLoaded) {
   term.ClearScreen();
   term.ShowLocal("Loss of Carrier has been detected.\r\n");
-  game.state().CarrierLost = 20;
+  game.state().CarrierLost = CarrierLoss::Detected;
   game.EndGame();
   if (weekLoaded) records.CloseWithoutUpdate();
   ExitAfterCarrierLoss(term);

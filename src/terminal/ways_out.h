@@ -4,6 +4,8 @@
 // derives from std::exception, so no ordinary catch swallows them.
 // Destructors restore the terminal and close the line on the way.
 
+#include <cstdint>
+
 namespace vorda {
 
 // The door-ending event: LeaveDoor raises it while the session has armed
@@ -14,5 +16,13 @@ struct DoorEndingEvent {};
 struct ProgramExit {
   int code = 0;
 };
+
+// CarrierLost, as the game in progress holds it (a 16-bit signed number):
+// 0 while the line is up; the carrier-loss handler sets 20 before it ends
+// the game.  The game and the end of the turn take any value above 10 to
+// mean that the caller is gone.
+enum class CarrierLoss : int16_t { None = 0, Detected = 20 };
+inline constexpr int16_t kCarrierGoneAbove = 10;
+constexpr bool CallerGone(CarrierLoss carrierLost) { return int16_t(carrierLost) > kCarrierGoneAbove; }
 
 }  // namespace vorda

@@ -335,16 +335,19 @@ TEST(EndGame, ChecksFullGridsOnlyAndScoresOnlyWhileTheLineIsUp) {
   struct Case {
     const char* what;
     int emptyCell;  // 0: none
-    int16_t carrierLost;
+    CarrierLoss carrierLost;
     TurnEnd end;
     int total;
     bool listed;
   };
   const Case cases[] = {
-      {"full grid", 0, 0, TurnEnd::UpdateScores, 600, true},
-      {"one cell empty", 13, 0, TurnEnd::UpdateScores, 0, false},
-      {"line dropped: listed, not scored", 0, 20, TurnEnd::CloseWithoutUpdate, 0, true},
-      {"line dropped with no game under way", -1, 20, TurnEnd::CloseWithoutUpdate, 0, false},
+      {"full grid", 0, CarrierLoss::None, TurnEnd::UpdateScores, 600, true},
+      {"one cell empty", 13, CarrierLoss::None, TurnEnd::UpdateScores, 0, false},
+      {"line dropped: listed, not scored", 0, CarrierLoss::Detected, TurnEnd::CloseWithoutUpdate, 0, true},
+      {"line dropped with no game under way", -1, CarrierLoss::Detected, TurnEnd::CloseWithoutUpdate, 0, false},
+      // Any value above 10 means the line is gone.
+      {"10 is not yet gone", 0, CarrierLoss(10), TurnEnd::UpdateScores, 600, true},
+      {"11 is gone", 0, CarrierLoss(11), TurnEnd::CloseWithoutUpdate, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -372,7 +375,7 @@ TEST(EndGame, AGridCheckedAgainAfterALostCallIsNotLookedUpAgain) {
   const CandidatePointList scored = s.CandidatePoints;
   // The word lists are gone: a lookup now would find no file.
   for (char letter = 'A'; letter <= 'Z'; ++letter) rig.dictionary.remove(std::string(1, letter) + "1.dic");
-  s.CarrierLost = 20;
+  s.CarrierLost = CarrierLoss::Detected;
   EXPECT_EQ(rig.game.EndGame(), TurnEnd::CloseWithoutUpdate);
   EXPECT_TRUE(rig.harness.fake.console.notes.empty());
   EXPECT_EQ(s.CandidatePoints, scored);

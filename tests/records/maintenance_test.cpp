@@ -78,7 +78,7 @@ TEST_F(Maintenance, NewWeekCrownsTheBestPlayerAndKeepsTheHighestScore) {
   EXPECT_TRUE(call.ScreenHas("MONTHLY MAINTENANCE GENERATOR"));
 
   // The standings of the new week name the champion of the week before.
-  call.records.BuildStandingsPage(3);
+  call.records.BuildStandingsPage(StandingsTarget::Screen);
   EXPECT_NE(call.Screen(3).find("BEST"), std::string::npos);
   EXPECT_NE(call.Screen(3).find("RECORD HOLDER"), std::string::npos);
   EXPECT_NE(call.Screen(5).find("On Week Of  3/2/2025"), std::string::npos);

@@ -252,7 +252,7 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
           call.harness.fake.calendar.value = sunday;
           update();
           // Its standings from then on are the new week's, with the new champion.
-          call.records.BuildStandingsPage(kStandingsScreen);
+          call.records.BuildStandingsPage(StandingsTarget::Screen);
           if (call.Screen(3).find("SAT EARLY 0") == std::string::npos ||
               call.Screen(5).find("On Week Of  3/9/2025") == std::string::npos)
             throw 5;

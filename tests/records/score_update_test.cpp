@@ -154,13 +154,13 @@ TEST_F(UpdateScores, YesShowsTheStandingsAndWaitsForAKey) {
 TEST_F(UpdateScores, OfferAfterARefusalAndAfterTheLineDropped) {
   auto call = Call();
   call->harness.fake.console.type("N");
-  call->records.OfferStandings(true, 0);
+  call->records.OfferStandings(true, CarrierLoss::None);
   EXPECT_EQ(call->Screen(18).substr(20, 23), "View The Top 12 Scores?");
   EXPECT_EQ(call->harness.kit.Video().at(18, 21).attr, 12);
 
   auto dropped = Call();
   dropped->harness.fake.console.type("Y");
-  dropped->records.OfferStandings(false, 20);
+  dropped->records.OfferStandings(false, CarrierLoss::Detected);
   EXPECT_EQ(dropped->harness.fake.console.pendingKeys(), 1u);
   EXPECT_FALSE(dropped->ScreenHas("View The Top 12 Scores?"));
 }
