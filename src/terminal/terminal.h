@@ -139,6 +139,11 @@ class Terminal {
   // what it finds.
   void ClockCheckAt(ClockForm form, uint32_t bios);
 
+  // The colour change and the cursor move that SetColor and GotoRowCol
+  // send in ANSI or AVATAR, added to `out`.
+  void AppendColorSequence(std::string& out, int fg, int bg) const;
+  void AppendGoto(std::string& out, int row, int col) const;
+
   // Input from both sides, with the bytes and keys a pause has set aside
   // first in line (a pause reads no key, but the waiter must not be woken
   // again and again by input that is already there).

@@ -47,8 +47,7 @@ int codeForeground(char c) {
 
 }  // namespace
 
-std::string AnsiColorChange(int current, int fg, int bg) {
-  std::string seq;
+void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg) {
   const int cf = current % 16;
   int cb = current / 16;
   if (fg != cf) {
@@ -63,6 +62,11 @@ std::string AnsiColorChange(int current, int fg, int bg) {
     if (reset) cb = 0;  // the reset also cleared the caller's background
   }
   if (bg != cb) seq += kAnsiBackground[bg & 7];
+}
+
+std::string AnsiColorChange(int current, int fg, int bg) {
+  std::string seq;
+  AppendAnsiColorChange(seq, current, fg, bg);
   return seq;
 }
 
@@ -77,7 +81,7 @@ std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
     if (i + 1 < text.size() && text[i + 1] == 'X') {
       if (i + 3 >= text.size()) break;  // cut short: dropped whole, as PrintCoded does
       const int fg = codeForeground(text[i + 3]), bg = codeBackground(text[i + 2]);
-      out += AnsiColorChange(attribute, fg, bg);
+      AppendAnsiColorChange(out, attribute, fg, bg);
       attribute = (bg & 7) * 16 + fg;  // what the caller's terminal now shows
       i += 4;
     } else {
@@ -133,30 +137,48 @@ void Terminal::ClearScreen() {
 }
 
 std::string Terminal::ColorSequence(int fg, int bg) const {
+  std::string seq;
+  AppendColorSequence(seq, fg, bg);
+  return seq;
+}
+
+void Terminal::AppendColorSequence(std::string& out, int fg, int bg) const {
+  if (emulationMode_ == 0) return;
   const int current = CurrentAttribute();
-  if (emulationMode_ == 0) return {};
   if (emulationMode_ >= 2) {
     const int a = (bg * 16 + fg) & 255;
-    if (a == current) return {};
-    return std::string{kAvatarLead, kAvatarSetAttribute, char(a)};
+    if (a == current) return;
+    out += kAvatarLead;
+    out += kAvatarSetAttribute;
+    out += char(a);
+    return;
   }
-  return AnsiColorChange(current, fg, bg);
+  AppendAnsiColorChange(out, current, fg, bg);
 }
 
 void Terminal::SetColor(int fg, int bg) { SendText(ColorSequence(fg, bg)); }
 
-void Terminal::GotoRowCol(int row, int col) {
+void Terminal::AppendGoto(std::string& out, int row, int col) const {
   if (emulationMode_ >= 2) {
-    SendText(std::string{kAvatarLead, kAvatarGoto, char(row), char(col)});
+    out += kAvatarLead;
+    out += kAvatarGoto;
+    out += char(row);
+    out += char(col);
     return;
   }
-  if (emulationMode_ == 1) {
-    char move[32] = "\x1b[";
-    char* end = std::to_chars(move + 2, move + 14, row).ptr;
-    *end++ = ';';
-    end = std::to_chars(end, end + 12, col).ptr;
-    *end++ = 'H';
-    SendText(std::string_view(move, size_t(end - move)));
+  char move[32] = "\x1b[";
+  char* end = std::to_chars(move + 2, move + 14, row).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, end + 12, col).ptr;
+  *end++ = 'H';
+  out.append(move, size_t(end - move));
+}
+
+void Terminal::GotoRowCol(int row, int col) {
+  if (emulationMode_ >= 1) {
+    std::string move;
+    AppendGoto(move, row, col);
+    SendText(move);
     return;
   }
   // Plain text can only move down and right.
@@ -175,26 +197,61 @@ void Terminal::ShowLocal(std::string_view text) { screen_.render(text); }
 
 std::string Terminal::NumberText(long value) { return std::to_string(value); }
 
+// The colour change goes out as SetColor sends it, with its clock check;
+// the cursor move and the text follow as one send to the caller.  The local
+// screen takes each piece in turn, as it would from separate sends, since
+// every colour change is worked out from the colour the pieces before it
+// left.  No clock check runs between the pieces: nothing in between waits,
+// so each would find the same tick and nothing changed, unless the pieces
+// wrote the bottom row (a window that covers it), which one check repairs.
 void Terminal::PrintCoded(std::string_view text, int row, int col, int fg, int bg) {
   SetColor(fg, bg);
-  GotoRowCol(row, col);
-  // The text between codes goes out as it stands, one send per stretch.
+  const uint64_t bottomRow = video_.bottomRowWrites();
+  std::string out;
+  out.reserve(text.size() + 64);
+  auto piece = [&](size_t from) {
+    if (out.size() > from) screen_.render(std::string_view(out).substr(from));
+  };
+  if (emulationMode_ >= 1) {
+    AppendGoto(out, row, col);
+    piece(0);
+  } else {
+    // Plain text can only move down and right.
+    for (int i = screen_.row(); i < row; ++i) {
+      out += kLineEnd;
+      piece(out.size() - kLineEnd.size());
+    }
+    const int blanks = col - screen_.col() + 1;
+    if (blanks > 0) {
+      out.append(size_t(blanks), ' ');
+      piece(out.size() - size_t(blanks));
+    }
+  }
+  // The text between codes goes out as it stands.
   size_t i = 0;
   while (i < text.size()) {
     size_t at = text.find('@', i);
     if (at == std::string_view::npos) at = text.size();
-    if (at > i) SendText(text.substr(i, at - i));
+    if (at > i) {
+      const size_t from = out.size();
+      out.append(text.substr(i, at - i));
+      piece(from);
+    }
     if (at == text.size()) break;
     i = at;
     if (i + 1 < text.size() && text[i + 1] == 'X') {
       // A code cut short by the end of the text is dropped whole.
       if (i + 3 >= text.size()) break;
-      SetColor(codeForeground(text[i + 3]), codeBackground(text[i + 2]));
+      const size_t from = out.size();
+      AppendColorSequence(out, codeForeground(text[i + 3]), codeBackground(text[i + 2]));
+      piece(from);
       i += 4;
     } else {
       ++i;  // the "@" is dropped; what follows is scanned normally
     }
   }
+  SendRemote(out);
+  if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
 }
 
 void Terminal::LocalBell() { platform_.console.bell(); }

@@ -110,10 +110,11 @@ class SendLog final : public NoLine {
 struct CodedCase {
   const char* graphics;
   std::string text;
-  std::vector<std::string> sends;  // after the colour and the cursor move
+  std::vector<std::string> pieces;  // after the cursor move
 };
 
-TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTextBetweenThemInOnePiece) {
+// The cursor move and every piece of the text leave in one send.
+TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTheMoveAndTheTextAsOne) {
   const CodedCase cases[] = {
       {"1", "@X0EHELLO @X0FWORLD", {ESC + "[1m" + ESC + "[33m", "HELLO ", ESC + "[37m", "WORLD"}},
       {"2", "@X1FHi", {std::string{22, 1, 0x1F}, "Hi"}},
@@ -138,9 +139,11 @@ TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTextBetweenThemInOneP
     setAttribute(kit, 7);  // colour 7 on 0 is already set: no colour send
     log.sends.clear();
     kit.PrintCoded(c.text, 1, 1, 7, 0);
-    ASSERT_FALSE(log.sends.empty()) << c.text;
-    log.sends.erase(log.sends.begin());  // the cursor move
-    EXPECT_EQ(log.sends, c.sends) << c.text;
+    // To (1, 1) from (1, 1): plain text moves right by a blank.
+    const std::string graphics = c.graphics;
+    std::string expected = graphics == "1" ? ESC + "[1;1H" : graphics == "2" ? std::string{22, 8, 1, 1} : " ";
+    for (const std::string& piece : c.pieces) expected += piece;
+    EXPECT_EQ(log.sends, std::vector<std::string>{expected}) << c.text;
   }
 }
 
@@ -150,6 +153,51 @@ TEST(PrintCoded, RendersTheSameTextOnTheLocalScreen) {
   EXPECT_EQ(h.Row(3), "    WORD!");
   EXPECT_EQ(h.kit.Video().at(3, 5).attr, 0x0E);
   EXPECT_EQ(h.kit.Video().at(3, 9).attr, 0x1F);
+}
+
+// PrintCoded checks the caller's clock once, after its colour change: the
+// same bytes, screen and way out as a check after every piece, when the
+// clock has moved on to the time warning or past the limit before it.
+TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
+  const std::string text = "@X0ERow @X1F12@X0B of@ the screen";
+  // Each piece on its own, with its own clock check.
+  auto pieceByPiece = [&](Terminal& kit) {
+    kit.SetColor(7, 1);
+    kit.GotoRowCol(4, 3);
+    kit.SetColor(14, 0);
+    kit.SendText("Row ");
+    kit.SetColor(15, 1);
+    kit.SendText("12");
+    kit.SetColor(11, 0);
+    kit.SendText(" of");
+    kit.SendText(" the screen");
+  };
+  // Three minutes, the warning under 120 seconds: 1084 ticks on; the limit
+  // 3258 ticks, and 28 past it the time has run out.
+  for (const char* graphics : {"0", "1", "2"}) {
+    for (uint64_t ticks : {0, 1084, 3258 + 28}) {
+      std::string sent[2], screen[2];
+      bool ended[2] = {false, false};
+      for (int way = 0; way < 2; ++way) {
+        KitHarness h({.remote = true, .graphics = graphics, .minutes = 3}, false);
+        KitSettings settings = fake::TypicalKitSettings(h.options);
+        settings.number(13) = 120;
+        h.Start(settings);
+        h.fake.clock.advance(ticks);
+        try {
+          way == 0 ? h.kit.PrintCoded(text, 4, 3, 7, 1) : pieceByPiece(h.kit);
+        } catch (const ProgramExit&) {
+          ended[way] = true;
+        }
+        sent[way] = h.Sent();
+        for (int row = 1; row <= 25; ++row) screen[way] += h.Row(row) + "\n";
+      }
+      EXPECT_EQ(sent[0], sent[1]) << graphics << " " << ticks;
+      EXPECT_EQ(screen[0], screen[1]) << graphics << " " << ticks;
+      EXPECT_EQ(ended[0], ended[1]) << graphics << " " << ticks;
+      EXPECT_EQ(ended[0], ticks > 3258) << graphics << " " << ticks;
+    }
+  }
 }
 
 TEST(Output, ElementaryTextsReachBothSides) {
