@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   const uint64_t writes0 = line.writeCalls();
   std::string row;
   for (int i = 0; i < 19; ++i) row += "@X0" + std::string(1, "9ABCDEF"[i % 7]) + "Word";
-  for (int r = 1; r <= 23; ++r) kit.PrintCoded(row, r, 1, 7, 0);
+  for (int r = 1; r <= 23; ++r) kit.PrintCoded(row, r, 1, PcColor::LightGray, PcColor::Black);
   kit.Flush();
   std::printf("\n%-13s write() calls  %8llu per screen       goal: 1 per screen\n", "Full screen",
               static_cast<unsigned long long>(line.writeCalls() - writes0));

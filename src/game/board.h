@@ -46,7 +46,7 @@ class Board {
   // n bells for the caller, each also on the sysop's console when the
   // local sound is on.
   void Beep(int count);
-  void ShowCell(int cell, std::string_view text, int colour);
+  void ShowCell(int cell, std::string_view text, PcColor colour);
 
   // The last status text, which the points line of the checking extends.
   std::string& LastStatusText() { return lastStatusText_; }

@@ -43,7 +43,7 @@ constexpr int kQuitMarker = 20;
 
 // The checking line is light blue, the colour of the player box's frame
 // around the status area (and what ANSI callers of the DOS door saw).
-constexpr int kCheckingColour = 9;
+constexpr PcColor kCheckingColour = PcColor::LightBlue;
 
 }  // namespace
 
@@ -109,16 +109,16 @@ Game::Step Game::RunStep(Step step) {
 
 std::string Game::AskSure() {
   board_.ClearPromptLine();
-  term_.PrintCoded(kSure, kPromptRow, 0, 15, 0);
+  term_.PrintCoded(kSure, kPromptRow, 0, PcColor::White, PcColor::Black);
   return term_.WaitValidKey("YN");
 }
 
-void Game::Prompt(std::string_view text, int colour) {
+void Game::Prompt(std::string_view text, PcColor colour) {
   board_.ClearPromptLine();
-  term_.PrintCoded(text, kPromptRow, kPromptColumn, colour, 0);
+  term_.PrintCoded(text, kPromptRow, kPromptColumn, colour, PcColor::Black);
 }
 
-void Game::Message(std::string_view text, int colour) {
+void Game::Message(std::string_view text, PcColor colour) {
   board_.Beep(2);
   Prompt(text, colour);
   term_.Pause(2);
@@ -156,9 +156,9 @@ Game::Step Game::DoCheckEnd() {
   for (int cell = 1; cell <= 25; ++cell) {
     if (!state_.WordGrid[cell].empty()) continue;
     state_.WordGrid[cell] = state_.HeldLetter;
-    board_.ShowCell(cell, state_.HeldLetter, 13);
-    term_.PrintCoded(" ", kHeldBoxRow, 12, 13, 0);
-    term_.PrintCoded(" ", kNewBoxRow, 12, 14, 0);
+    board_.ShowCell(cell, state_.HeldLetter, PcColor::LightMagenta);
+    term_.PrintCoded(" ", kHeldBoxRow, 12, PcColor::LightMagenta, PcColor::Black);
+    term_.PrintCoded(" ", kNewBoxRow, 12, PcColor::Yellow, PcColor::Black);
     state_.HeldLetter.clear();
     return Step::CheckEnd;
   }
@@ -169,11 +169,11 @@ Game::Step Game::DoOffer() {
   if (state_.LetterNumber > 27) return Step::CheckGrid;
   std::string& letter = state_.Deal[state_.LetterNumber];
   if (letter == "*") {
-    term_.PrintCoded(" *", kNewBoxRow, kLetterBoxColumn, 14, 0);
-    Prompt(kWildcardPrompt, 14);
+    term_.PrintCoded(" *", kNewBoxRow, kLetterBoxColumn, PcColor::Yellow, PcColor::Black);
+    Prompt(kWildcardPrompt, PcColor::Yellow);
     letter = term_.WaitValidKey("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   }
-  term_.PrintCoded(" " + letter, kNewBoxRow, kLetterBoxColumn, 14, 0);
+  term_.PrintCoded(" " + letter, kNewBoxRow, kLetterBoxColumn, PcColor::Yellow, PcColor::Black);
   return Step::Choose;
 }
 
@@ -181,16 +181,16 @@ Game::Step Game::DoChoose() {
   board_.ShowTurnStatus();
   const bool discard = DiscardSlotFree();
   if (!state_.HeldLetter.empty()) {
-    Prompt(discard ? kHeldChoice : kHeldChoiceNoDiscard, 12);
+    Prompt(discard ? kHeldChoice : kHeldChoiceNoDiscard, PcColor::LightRed);
     std::string key = term_.WaitValidKey(discard ? "SNDQ" : "SNQ");
     if (key == "N") return Step::PlaceNew;
     if (key == "D") return Step::Discard;
     if (key == "S") return AskSure() == "Y" ? Step::PlaceHeld : Step::Choose;
     return AskSure() == "Y" ? Step::Quit : Step::Choose;
   }
-  Prompt(discard ? kNewChoice : kNewChoiceNoDiscard, 15);
+  Prompt(discard ? kNewChoice : kNewChoiceNoDiscard, PcColor::White);
   std::string key = term_.WaitValidKey(discard ? "GSDQ" : "GSQ");
-  term_.PrintCoded(key, kPromptRow, 55, 12, 0);
+  term_.PrintCoded(key, kPromptRow, 55, PcColor::LightRed, PcColor::Black);
   if (key == "S") return AskSure() == "Y" ? Step::Hold : Step::Choose;
   if (key == "D") return Step::Discard;
   if (key == "G") return Step::PlaceNew;
@@ -199,24 +199,25 @@ Game::Step Game::DoChoose() {
 
 Game::Step Game::DoHold() {
   if (!state_.HeldLetter.empty()) {
-    Message(kAlreadyHeld, 12);
+    Message(kAlreadyHeld, PcColor::LightRed);
     return Step::Choose;
   }
   state_.HeldLetter = NewLetter();
-  term_.PrintCoded(" " + state_.HeldLetter, kHeldBoxRow, kLetterBoxColumn, 13, 0);
+  term_.PrintCoded(" " + state_.HeldLetter, kHeldBoxRow, kLetterBoxColumn,
+                   PcColor::LightMagenta, PcColor::Black);
   ++state_.LetterNumber;
   return Step::CheckEnd;
 }
 
 Game::Step Game::DoDiscard() {
   if (!DiscardSlotFree()) {
-    Message(kDiscardsFull, 12);
+    Message(kDiscardsFull, PcColor::LightRed);
     return Step::Choose;
   }
   board_.ClearPromptLine();
   bool held = false;
   if (!state_.HeldLetter.empty()) {
-    term_.PrintCoded(kDiscardChoice, kPromptRow, kPromptColumn, 12, 0);
+    term_.PrintCoded(kDiscardChoice, kPromptRow, kPromptColumn, PcColor::LightRed, PcColor::Black);
     held = term_.WaitValidKey("SN") == "S";
   }
   // Letters 26 and 27 cannot be discarded: both would be needed to fill
@@ -227,7 +228,8 @@ Game::Step Game::DoDiscard() {
   if (AskSure() != "Y") return Step::CheckEnd;
   std::string& slot = first ? state_.DiscardSlot1 : state_.DiscardSlot2;
   slot = held ? state_.HeldLetter : NewLetter();
-  term_.PrintCoded(slot, first ? kFirstDiscardRow : kSecondDiscardRow, kDiscardColumn, 12, 0);
+  term_.PrintCoded(slot, first ? kFirstDiscardRow : kSecondDiscardRow, kDiscardColumn,
+                   PcColor::LightRed, PcColor::Black);
   return LetterUsed(held);
 }
 
@@ -236,7 +238,7 @@ Game::Step Game::DoDiscard() {
 Game::Step Game::LetterUsed(bool held) {
   if (held) {
     state_.HeldLetter.clear();
-    term_.PrintCoded("  ", kHeldBoxRow, kLetterBoxColumn, 13, 0);
+    term_.PrintCoded("  ", kHeldBoxRow, kLetterBoxColumn, PcColor::LightMagenta, PcColor::Black);
   } else {
     ++state_.LetterNumber;
   }
@@ -248,49 +250,49 @@ Game::Step Game::DoPlace(bool held) {
   const int boxRow = held ? kHeldBoxRow : kNewBoxRow;
   for (;;) {
     board_.ClearPromptLine();
-    term_.PrintCoded("@X0A-" + letter, boxRow, kLetterBoxColumn, 15, 0);
+    term_.PrintCoded("@X0A-" + letter, boxRow, kLetterBoxColumn, PcColor::White, PcColor::Black);
 
     if (held) {
-      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, 15, 0);
+      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, PcColor::White, PcColor::Black);
     } else {
-      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, 0, 15);
+      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, PcColor::Black, PcColor::White);
     }
     std::string key = term_.WaitValidKey("QABCDE");
-    term_.PrintCoded(key, kPromptRow, held ? 24 : 25, 13, 0);
+    term_.PrintCoded(key, kPromptRow, held ? 24 : 25, PcColor::LightMagenta, PcColor::Black);
     if (key == "Q") {
-      term_.PrintCoded(kSure, kPromptRow, 0, 15, 0);
+      term_.PrintCoded(kSure, kPromptRow, 0, PcColor::White, PcColor::Black);
       if (term_.WaitValidKey("YN") == "Y") return Step::CheckGrid;
       continue;
     }
     const int column = key[0] - 'A';  // 0..4
 
-    term_.PrintCoded(kRowPrompt, kPromptRow, 30, 15, 0);
+    term_.PrintCoded(kRowPrompt, kPromptRow, 30, PcColor::White, PcColor::Black);
     key = term_.WaitValidKey("Q12345");
-    term_.PrintCoded(key, kPromptRow, 50, 13, 0);
+    term_.PrintCoded(key, kPromptRow, 50, PcColor::LightMagenta, PcColor::Black);
     const int row = key == "Q" ? kQuitMarker : key[0] - '0';
     const int cell = 5 * column + row;
     const bool real = row != kQuitMarker;
     const bool empty = real && state_.WordGrid[cell].empty();
-    if (empty) board_.ShowCell(cell, letter, 14);
+    if (empty) board_.ShowCell(cell, letter, PcColor::Yellow);
 
-    term_.PrintCoded(kSure, kPromptRow, 55, 15, 0);
+    term_.PrintCoded(kSure, kPromptRow, 55, PcColor::White, PcColor::Black);
     if (term_.WaitValidKey("YN") == "N") {
-      if (empty) board_.ShowCell(cell, " ", 14);
+      if (empty) board_.ShowCell(cell, " ", PcColor::Yellow);
       continue;
     }
     if (!real) return Step::CheckGrid;
     if (!empty) {
-      Message(held ? kHeldCellUsed : kNewCellUsed, held ? 15 : 12);
+      Message(held ? kHeldCellUsed : kNewCellUsed, held ? PcColor::White : PcColor::LightRed);
       continue;
     }
     state_.WordGrid[cell] = letter;
-    board_.ShowCell(cell, letter, 13);
+    board_.ShowCell(cell, letter, PcColor::LightMagenta);
     return LetterUsed(held);
   }
 }
 
 Game::Step Game::DoQuit() {
-  Prompt(kQuitPrompt, 12);
+  Prompt(kQuitPrompt, PcColor::LightRed);
   if (term_.WaitValidKey("YN") == "Y") return Step::CheckGrid;
   board_.ShowTurnStatus();
   return Step::Choose;
@@ -302,36 +304,39 @@ Game::Step Game::DoCheckGrid() {
   int filled = 0;
   for (int cell = 1; cell <= 25; ++cell) filled += !state_.WordGrid[cell].empty();
   if (filled == 25) return Step::BuildCandidates;
-  Prompt(kGridNotCompleted, 15);
+  Prompt(kGridNotCompleted, PcColor::White);
   term_.Pause(5);
   return Step::ShowGameTotal;
 }
 
 Game::Step Game::DoBuildCandidates() {
-  Prompt(kMakingList, 15);
-  for (int row = 4; row <= 15; ++row) term_.PrintCoded(std::string(18, ' '), row, 58, 15, 0);
-  term_.PrintCoded(" Words - Points", 3, 60, 14, 0);
+  Prompt(kMakingList, PcColor::White);
+  for (int row = 4; row <= 15; ++row) {
+    term_.PrintCoded(std::string(18, ' '), row, 58, PcColor::White, PcColor::Black);
+  }
+  term_.PrintCoded(" Words - Points", 3, 60, PcColor::Yellow, PcColor::Black);
   wordListRow_ = 4;
   state_.Candidates = BuildCandidates(state_.WordGrid);
   return Step::ValidateCandidates;
 }
 
 Game::Step Game::DoValidateCandidates() {
-  Prompt(kValidating, 15);
+  Prompt(kValidating, PcColor::White);
   Dictionary dictionary(settings_.dictionaryDir);
   CandidateWords& words = state_.Candidates;
   ValidationEvents events;
   int candidate = 0;
   events.checking = [&](int n) {
     candidate = n;
-    term_.PrintCoded("  Checking : " + words[n] + "     ", 21, 40, kCheckingColour, 0);
+    term_.PrintCoded("  Checking : " + words[n] + "     ", 21, 40, kCheckingColour, PcColor::Black);
   };
   events.valid = [&](int n, int16_t value) {
-    term_.PrintCoded(words[n] + " Valid - Maybe" + SignedText(value) + " points     ", 20, 40, 13, 0);
+    term_.PrintCoded(words[n] + " Valid - Maybe" + SignedText(value) + " points     ", 20, 40,
+                     PcColor::LightMagenta, PcColor::Black);
     ++wordListRow_;
     std::string word = words[n];
     if (word.size() < 7) word.append(7 - word.size(), ' ');
-    term_.PrintCoded(word + " - " + SignedText(value), wordListRow_, 60, 15, 0);
+    term_.PrintCoded(word + " - " + SignedText(value), wordListRow_, 60, PcColor::White, PcColor::Black);
   };
   auto lookup = [&](const std::string& word) {
     std::optional<KnownAnswer>& known = answers_[size_t(candidate)];
@@ -351,17 +356,18 @@ Game::Step Game::DoValidateCandidates() {
 
 Game::Step Game::DoScoreGame() {
   if (CallerGone(state_.CarrierLost)) return Step::ShowGameTotal;
-  Prompt(kCalculating, 15);
+  Prompt(kCalculating, PcColor::White);
   const int sum = SumPoints(state_.CandidatePoints);
   state_.GamePoints = int16_t(state_.GamePoints + sum);
   std::string& status = board_.LastStatusText();
   status += SignedText(sum) + " points ";
-  term_.PrintCoded(status, 20, 37, 11, 0);
+  term_.PrintCoded(status, 20, 37, PcColor::LightCyan, PcColor::Black);
   return Step::ShowGameTotal;
 }
 
 Game::Step Game::DoShowGameTotal() {
-  term_.PrintCoded(" This games total points " + SignedText(state_.GamePoints) + "      ", 22, 37, 14, 0);
+  term_.PrintCoded(" This games total points " + SignedText(state_.GamePoints) + "      ", 22, 37,
+                   PcColor::Yellow, PcColor::Black);
   // A total read from a damaged score file may lie near the largest number
   // the file can hold; it stops there rather than turning negative.
   const int64_t total = int64_t(state_.PlayerTotal) + state_.GamePoints;
@@ -373,7 +379,7 @@ Game::Step Game::DoShowGameTotal() {
 Game::Step Game::DoAfterGame() {
   if (CallerGone(state_.CarrierLost)) return Step::CloseWithoutUpdate;
   if (state_.GameNumber >= settings_.GamesPerDay) return Step::UpdateScores;
-  Prompt(kAnotherGame, 14);
+  Prompt(kAnotherGame, PcColor::Yellow);
   if (term_.WaitValidKey("YN") == "N") return Step::UpdateScores;
   state_.GamePoints = 0;
   ClearGame();

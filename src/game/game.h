@@ -124,9 +124,9 @@ class Game {
   // The confirmation "Sure (Y/N)" at column 0 of the prompt line.
   std::string AskSure();
   // A prompt or message at the prompt spot after clearing the prompt line.
-  void Prompt(std::string_view text, int colour);
+  void Prompt(std::string_view text, PcColor colour);
   // A refusal: a double beep, the message, a pause of two seconds.
-  void Message(std::string_view text, int colour);
+  void Message(std::string_view text, PcColor colour);
   bool DiscardSlotFree() const;
   const std::string& NewLetter() const;
 

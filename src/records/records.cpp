@@ -38,7 +38,9 @@ std::string Records::DataFilePath(std::string_view name) const { return DataPath
 
 int Records::FindPlayerRow() const { return vorda::FindPlayerRow(table_, settings_.userName); }
 
-void Records::ClearPromptLine() { term_.PrintCoded(std::string(74, ' '), 18, 3, 15, 0); }
+void Records::ClearPromptLine() {
+  term_.PrintCoded(std::string(74, ' '), 18, 3, PcColor::White, PcColor::Black);
+}
 
 // ---- The week's files -------------------------------------------------------
 
@@ -61,7 +63,8 @@ bool Records::EnsureCurrentWeek() {
 }
 
 void Records::ShowLettersProgress(int day) {
-  term_.PrintCoded("Generating letters for Day " + std::to_string(day), 17, 22, 12, 0);
+  term_.PrintCoded("Generating letters for Day " + std::to_string(day), 17, 22,
+                   PcColor::LightRed, PcColor::Black);
 }
 
 bool Records::GenerateWeekLetters() {
@@ -99,7 +102,7 @@ std::string Records::GameDeal(int weekday, int game) const {
 
 void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags) {
   ClearPromptLine();
-  term_.PrintCoded("Updating Score Files...  ", 18, 3, 2, 0);
+  term_.PrintCoded("Updating Score Files...  ", 18, 3, PcColor::Green, PcColor::Black);
   // The game is finished: a caller who hangs up now still has it stored.
   term_.PauseBeforeStoring(3);
   // Re-read, change and rewrite under the lock, so that a result another
@@ -147,7 +150,8 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
   Show(shown);
   if (!stored) {
     ClearPromptLine();
-    term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3, 12, 0);
+    term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3,
+                     PcColor::LightRed, PcColor::Black);
     term_.Pause(3);
   }
   OfferStandings(false, CarrierLoss::None);
@@ -187,10 +191,10 @@ void Records::WriteBulletins(Shown& shown) {
 void Records::OfferStandings(bool refused, CarrierLoss carrierLost) {
   if (CallerGone(carrierLost)) return;
   ClearPromptLine();
-  term_.PrintCoded("View The Top 12 Scores? ", 18, refused ? 21 : 3, 12, 0);
+  term_.PrintCoded("View The Top 12 Scores? ", 18, refused ? 21 : 3, PcColor::LightRed, PcColor::Black);
   if (term_.WaitValidKey("YN") == "N") return;
   BuildStandingsPage(StandingsTarget::Screen);
-  term_.PrintCoded("Press Any Key ", 21, 34, 13, 0);
+  term_.PrintCoded("Press Any Key ", 21, 34, PcColor::LightMagenta, PcColor::Black);
   term_.WaitKey();
 }
 
@@ -208,13 +212,15 @@ void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
   if (target == StandingsTarget::Screen) {
     shown.emplace_back([this, lines] {
       term_.ClearScreen();
-      for (int k = 1; k <= kStandingsLines; ++k) term_.PrintCoded(lines[k - 1], k, 1, 0, 0);
+      for (int k = 1; k <= kStandingsLines; ++k) {
+        term_.PrintCoded(lines[k - 1], k, 1, PcColor::Black, PcColor::Black);
+      }
     });
     return;
   }
   const std::string status =
       (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
-  shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, 0, 0); });
+  shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, PcColor::Black, PcColor::Black); });
   auto note = [&](std::string message) { shown.emplace_back([this, message] { term_.SysopNote(message); }); };
   std::string content;
   for (const std::string& line : lines) content += line + "\r\n";

@@ -90,25 +90,25 @@ std::array<std::string, 24> TitleRows(bool maintenance) {
 
 const std::array<InstructionRow, 19>& InstructionRows() {
   static const std::array<InstructionRow, 19> rows = {{
-      {12, "                       VORDA  Instructions  "},
-      {4, "OBJECT OF THE GAME:"},
-      {11, "    To make as many 4, or 5 letter words in the 5 X 5 grid as possible, "},
-      {11, " horizontally or vertically.  "},
-      {14, "    When the letter appears, either place it in the grid or holding area."},
-      {14, "You can also discard letters (once discarded they are gone forever from the "},
-      {14, "game). The letter in the holding space can be used anytime. "},
-      {13, "When a * appears for the letter, the player can use any letter for that turn"},
-      {10, "    Bonus points are awarded if you can make 5 letter words on either of the"},
-      {10, "two diagonals (left to right only). "},
-      {15, "   Once the letters are all used, your score will be calculatad as follows: "},
-      {15, "            100 points for either diagonal 5 letter word  "},
-      {15, "             50 points for any other 5 letter words       "},
-      {15, "             25 points for any 4 letter words             "},
-      {4, "   Proper nouns, abbreviations, contractions, hyphenated words, and foreign"},
-      {4, "words that are not in an English dictionary are NOT allowed."},
-      {3, "   4 or 5 letter words are considered valid only if not part of other words, "},
-      {3, " I.E.  The word SHOT would be invalid if the word SHOTS was validated, or"},
-      {3, " the word RUST wouldn't be accepted if RUSTY was validated.    "},
+      {PcColor::LightRed, "                       VORDA  Instructions  "},
+      {PcColor::Red, "OBJECT OF THE GAME:"},
+      {PcColor::LightCyan, "    To make as many 4, or 5 letter words in the 5 X 5 grid as possible, "},
+      {PcColor::LightCyan, " horizontally or vertically.  "},
+      {PcColor::Yellow, "    When the letter appears, either place it in the grid or holding area."},
+      {PcColor::Yellow, "You can also discard letters (once discarded they are gone forever from the "},
+      {PcColor::Yellow, "game). The letter in the holding space can be used anytime. "},
+      {PcColor::LightMagenta, "When a * appears for the letter, the player can use any letter for that turn"},
+      {PcColor::LightGreen, "    Bonus points are awarded if you can make 5 letter words on either of the"},
+      {PcColor::LightGreen, "two diagonals (left to right only). "},
+      {PcColor::White, "   Once the letters are all used, your score will be calculatad as follows: "},
+      {PcColor::White, "            100 points for either diagonal 5 letter word  "},
+      {PcColor::White, "             50 points for any other 5 letter words       "},
+      {PcColor::White, "             25 points for any 4 letter words             "},
+      {PcColor::Red, "   Proper nouns, abbreviations, contractions, hyphenated words, and foreign"},
+      {PcColor::Red, "words that are not in an English dictionary are NOT allowed."},
+      {PcColor::Cyan, "   4 or 5 letter words are considered valid only if not part of other words, "},
+      {PcColor::Cyan, " I.E.  The word SHOT would be invalid if the word SHOTS was validated, or"},
+      {PcColor::Cyan, " the word RUST wouldn't be accepted if RUSTY was validated.    "},
   }};
   return rows;
 }
@@ -117,9 +117,9 @@ void Records::DrawFramedPicture(bool maintenance) {
   const auto rows = TitleRows(maintenance);
   const std::string edge = Shades(2);
   for (int r = 1; r <= 23; ++r) {
-    term_.PrintCoded(edge, r, 1, 13, 5);
-    term_.PrintCoded(rows[r], r, 3, 15, 4);
-    term_.PrintCoded(edge, r, 78, 13, 5);
+    term_.PrintCoded(edge, r, 1, PcColor::LightMagenta, PcColor::Magenta);
+    term_.PrintCoded(rows[r], r, 3, PcColor::White, PcColor::Red);
+    term_.PrintCoded(edge, r, 78, PcColor::LightMagenta, PcColor::Magenta);
   }
 }
 
@@ -130,9 +130,11 @@ void Records::DrawMaintenanceTitle() { DrawFramedPicture(true); }
 void Records::ShowInstructions() {
   term_.ClearScreen();
   const std::string blanks(80, ' ');
-  for (int r = 1; r <= 25; ++r) term_.PrintCoded(blanks, r, 1, 15, 0);
+  for (int r = 1; r <= 25; ++r) term_.PrintCoded(blanks, r, 1, PcColor::White, PcColor::Black);
   const auto& rows = InstructionRows();
-  for (int r = 1; r <= 19; ++r) term_.PrintCoded(rows[r - 1].text, r, 1, rows[r - 1].colour, 0);
+  for (int r = 1; r <= 19; ++r) {
+    term_.PrintCoded(rows[r - 1].text, r, 1, rows[r - 1].colour, PcColor::Black);
+  }
 }
 
 }  // namespace vorda

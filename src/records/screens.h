@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "terminal/pc_color.h"
+
 namespace vorda {
 
 // The texts of rows 1..23 of a title picture ([0] unused), in CP437 with
@@ -13,7 +15,7 @@ namespace vorda {
 std::array<std::string, 24> TitleRows(bool maintenance);
 
 struct InstructionRow {
-  int colour;  // foreground on background 0
+  PcColor colour;  // foreground on background 0
   const char* text;
 };
 // Rows 1..19 of the instructions screen.

@@ -41,7 +41,9 @@ constexpr MenuItem kMenuC[] = {
 
 template <size_t N>
 void showMenu(Terminal& term, const MenuItem (&items)[N]) {
-  for (const MenuItem& item : items) term.PrintCoded(item.text, item.row, item.col, 15, 0);
+  for (const MenuItem& item : items) {
+    term.PrintCoded(item.text, item.row, item.col, PcColor::White, PcColor::Black);
+  }
 }
 
 // The admission and the menu as steps: each step runs and names the step
@@ -128,18 +130,22 @@ class Admission {
 
   Step refuse() {
     call_.records.DrawTitleScreen();
-    term_.PrintCoded(" SORRY, BUT YOU ALREADY PLAYED TODAY'S TURN !", 16, 17, 12, 0);
+    term_.PrintCoded(" SORRY, BUT YOU ALREADY PLAYED TODAY'S TURN !", 16, 17,
+                     PcColor::LightRed, PcColor::Black);
     term_.Pause(1);
-    term_.PrintCoded("  YOU CAN'T PLAY AGAIN UNTIL TOMORROW!       ", 17, 17, 12, 0);
+    term_.PrintCoded("  YOU CAN'T PLAY AGAIN UNTIL TOMORROW!       ", 17, 17,
+                     PcColor::LightRed, PcColor::Black);
     term_.Pause(2);
     return Step::StandingsAndFarewell;
   }
 
   Step offerMissedDay() {
     call_.records.DrawTitleScreen();
-    term_.PrintCoded("Score File Shows You Already Played Today's Turn !", 16, 9, 14, 0);
+    term_.PrintCoded("Score File Shows You Already Played Today's Turn !", 16, 9,
+                     PcColor::Yellow, PcColor::Black);
     term_.Pause(1);
-    term_.PrintCoded("@X0E   Want to play a missed day ?                 ", 17, 9, 14, 0);
+    term_.PrintCoded("@X0E   Want to play a missed day ?                 ", 17, 9,
+                     PcColor::Yellow, PcColor::Black);
     for (;;) {
       const std::string key = upperAscii(term_.WaitKey());
       if (key == "Y") {

@@ -17,12 +17,14 @@ bool seasonalGreetingDay(const LocalDateTime& now) { return now.month == 12 && n
 void QuitToBBS(Terminal& term, const DoorConfig& config) {
   term.ClearScreen();
   if (seasonalGreetingDay(term.platform().calendar.now())) {
-    term.PrintCoded("Halvorsen and " + config.sysopName + " ,Wish You and Your Family A Merry Christmas", 4, 1, 4, 0);
+    term.PrintCoded("Halvorsen and " + config.sysopName + " ,Wish You and Your Family A Merry Christmas", 4, 1,
+                    PcColor::Red, PcColor::Black);
     term.Pause(4);
   }
   const bool namesHalvorsen = config.sysopName.find("Halvorsen") != std::string::npos;
-  term.PrintCoded(namesHalvorsen ? " " + kThanks : config.sysopName + " and " + kThanks, 6, 1, 11, 0);
-  term.PrintCoded("Returning you to " + config.bbsName, 8, 1, 10, 0);
+  term.PrintCoded(namesHalvorsen ? " " + kThanks : config.sysopName + " and " + kThanks, 6, 1,
+                  PcColor::LightCyan, PcColor::Black);
+  term.PrintCoded("Returning you to " + config.bbsName, 8, 1, PcColor::LightGreen, PcColor::Black);
   term.Pause(1);
   term.ClearScreen();
   term.DisarmDoorEnding();

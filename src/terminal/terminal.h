@@ -28,6 +28,7 @@
 #include "terminal/caller_keys.h"
 #include "terminal/kit_settings.h"
 #include "terminal/local_screen.h"
+#include "terminal/pc_color.h"
 #include "terminal/status_bar.h"
 #include "terminal/sysop_console.h"
 #include "terminal/ways_out.h"
@@ -71,8 +72,8 @@ class Terminal {
   void SendNewLines(int count);
   void EraseBack(int count);
   void ClearScreen();
-  std::string ColorSequence(int fg, int bg) const;
-  void SetColor(int fg, int bg);
+  std::string ColorSequence(PcColor fg, PcColor bg) const;
+  void SetColor(PcColor fg, PcColor bg);
   void GotoRowCol(int row, int col);
   void RingBell();
   void SendRemote(std::string_view text);
@@ -80,7 +81,7 @@ class Terminal {
   static std::string NumberText(long value);
   // The door's main output: colour, cursor move, then the text with its
   // "@X" colour codes turned into colour commands.
-  void PrintCoded(std::string_view text, int row, int col, int fg, int bg);
+  void PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg);
 
   // A pause of n seconds: reads no key, ends early when a key is pressed on
   // the local keyboard (the key stays queued) or the door must end.

@@ -136,9 +136,9 @@ void Terminal::ClearScreen() {
   ClockCheck(ClockForm::Redraw);
 }
 
-std::string Terminal::ColorSequence(int fg, int bg) const {
+std::string Terminal::ColorSequence(PcColor fg, PcColor bg) const {
   std::string seq;
-  AppendColorSequence(seq, fg, bg);
+  AppendColorSequence(seq, int(fg), int(bg));
   return seq;
 }
 
@@ -156,7 +156,7 @@ void Terminal::AppendColorSequence(std::string& out, int fg, int bg) const {
   AppendAnsiColorChange(out, current, fg, bg);
 }
 
-void Terminal::SetColor(int fg, int bg) { SendText(ColorSequence(fg, bg)); }
+void Terminal::SetColor(PcColor fg, PcColor bg) { SendText(ColorSequence(fg, bg)); }
 
 void Terminal::AppendGoto(std::string& out, int row, int col) const {
   if (emulationMode_ >= 2) {
@@ -204,7 +204,7 @@ std::string Terminal::NumberText(long value) { return std::to_string(value); }
 // left.  No clock check runs between the pieces: nothing in between waits,
 // so each would find the same tick and nothing changed, unless the pieces
 // wrote the bottom row (a window that covers it), which one check repairs.
-void Terminal::PrintCoded(std::string_view text, int row, int col, int fg, int bg) {
+void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
   SetColor(fg, bg);
   const uint64_t bottomRow = video_.bottomRowWrites();
   std::string out;

@@ -41,7 +41,9 @@ TEST_F(Screens, TitleRowsFillTheFrame) {
 }
 
 TEST_F(Screens, TitleScreenDrawsOverTheScreenWithoutClearingIt) {
-  for (int r = 1; r <= 23; ++r) call.harness.kit.PrintCoded(std::string(80, 'x'), r, 1, 7, 0);
+  for (int r = 1; r <= 23; ++r) {
+    call.harness.kit.PrintCoded(std::string(80, 'x'), r, 1, PcColor::LightGray, PcColor::Black);
+  }
   call.records.DrawTitleScreen();
 
   for (int r = 1; r <= 23; ++r) {
@@ -97,7 +99,9 @@ TEST_F(Screens, MaintenanceTitleDiffersInTwoRows) {
 }
 
 TEST_F(Screens, InstructionsOnABlankScreen) {
-  for (int r = 1; r <= 23; ++r) call.harness.kit.PrintCoded(std::string(80, 'x'), r, 1, 7, 1);
+  for (int r = 1; r <= 23; ++r) {
+    call.harness.kit.PrintCoded(std::string(80, 'x'), r, 1, PcColor::LightGray, PcColor::Blue);
+  }
   call.records.ShowInstructions();
   const auto& rows = InstructionRows();
   for (int r = 1; r <= 19; ++r) {
@@ -105,7 +109,7 @@ TEST_F(Screens, InstructionsOnABlankScreen) {
     std::string expected = rows[r - 1].text;
     expected.erase(expected.find_last_not_of(' ') + 1);
     EXPECT_EQ(call.Screen(r), expected);
-    EXPECT_EQ(video().at(r, 1).attr, Attr(rows[r - 1].colour, 0));
+    EXPECT_EQ(video().at(r, 1).attr, Attr(int(rows[r - 1].colour), 0));
     EXPECT_EQ(video().at(r, 80).attr, Attr(15, 0));  // the blanking underneath
   }
   for (int r = 20; r <= 23; ++r) EXPECT_EQ(call.Screen(r), "");

@@ -51,7 +51,7 @@ TEST(ColorSequence, ComparesWithTheLocalScreensColourInEachEmulation) {
   for (const ColorCase& c : cases) {
     KitHarness h({.graphics = c.graphics});
     setAttribute(h.kit, c.current);
-    EXPECT_EQ(h.kit.ColorSequence(c.fg, c.bg), c.expected)
+    EXPECT_EQ(h.kit.ColorSequence(PcColor(c.fg), PcColor(c.bg)), c.expected)
         << "graphics " << c.graphics << " current " << c.current << " request " << c.fg << "/" << c.bg;
   }
 }
@@ -60,9 +60,9 @@ TEST(SetColor, SendsTheSameColourOnlyOnce) {
   for (const char* graphics : {"1", "2"}) {
     KitHarness h({.remote = true, .graphics = graphics});
     const std::string before = h.Sent();
-    h.kit.SetColor(14, 1);
+    h.kit.SetColor(PcColor::Yellow, PcColor::Blue);
     const std::string once = h.Sent();
-    h.kit.SetColor(14, 1);
+    h.kit.SetColor(PcColor::Yellow, PcColor::Blue);
     EXPECT_GT(once.size(), before.size()) << graphics;
     EXPECT_EQ(h.Sent(), once) << graphics;
     EXPECT_EQ(h.kit.CurrentAttribute(), 0x1E) << graphics;
@@ -138,7 +138,7 @@ TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTheMoveAndTheTextAsOn
     kit.StartTerminal(settings);
     setAttribute(kit, 7);  // colour 7 on 0 is already set: no colour send
     log.sends.clear();
-    kit.PrintCoded(c.text, 1, 1, 7, 0);
+    kit.PrintCoded(c.text, 1, 1, PcColor::LightGray, PcColor::Black);
     // To (1, 1) from (1, 1): plain text moves right by a blank.
     const std::string graphics = c.graphics;
     std::string expected = graphics == "1" ? ESC + "[1;1H" : graphics == "2" ? std::string{22, 8, 1, 1} : " ";
@@ -149,7 +149,7 @@ TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTheMoveAndTheTextAsOn
 
 TEST(PrintCoded, RendersTheSameTextOnTheLocalScreen) {
   KitHarness h;
-  h.kit.PrintCoded("@X0EWORD@X1F!", 3, 5, 7, 0);
+  h.kit.PrintCoded("@X0EWORD@X1F!", 3, 5, PcColor::LightGray, PcColor::Black);
   EXPECT_EQ(h.Row(3), "    WORD!");
   EXPECT_EQ(h.kit.Video().at(3, 5).attr, 0x0E);
   EXPECT_EQ(h.kit.Video().at(3, 9).attr, 0x1F);
@@ -162,13 +162,13 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
   const std::string text = "@X0ERow @X1F12@X0B of@ the screen";
   // Each piece on its own, with its own clock check.
   auto pieceByPiece = [&](Terminal& kit) {
-    kit.SetColor(7, 1);
+    kit.SetColor(PcColor::LightGray, PcColor::Blue);
     kit.GotoRowCol(4, 3);
-    kit.SetColor(14, 0);
+    kit.SetColor(PcColor::Yellow, PcColor::Black);
     kit.SendText("Row ");
-    kit.SetColor(15, 1);
+    kit.SetColor(PcColor::White, PcColor::Blue);
     kit.SendText("12");
-    kit.SetColor(11, 0);
+    kit.SetColor(PcColor::LightCyan, PcColor::Black);
     kit.SendText(" of");
     kit.SendText(" the screen");
   };
@@ -185,7 +185,7 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
         h.Start(settings);
         h.fake.clock.advance(ticks);
         try {
-          way == 0 ? h.kit.PrintCoded(text, 4, 3, 7, 1) : pieceByPiece(h.kit);
+          way == 0 ? h.kit.PrintCoded(text, 4, 3, PcColor::LightGray, PcColor::Blue) : pieceByPiece(h.kit);
         } catch (const ProgramExit&) {
           ended[way] = true;
         }
@@ -238,7 +238,8 @@ TEST(ClearScreen, SendsTheEmulationsClearAndRepaintsTheStatusBar) {
 TEST(Output, IsGatheredAndLeavesInOneWriteWhenTheDoorWaits) {
   KitHarness h({.remote = true});
   for (int row = 1; row <= 23; ++row)
-    h.kit.PrintCoded("@X0ERow @X0F" + Terminal::NumberText(row) + "@X0B of the screen", row, 1, 7, 0);
+    h.kit.PrintCoded("@X0ERow @X0F" + Terminal::NumberText(row) + "@X0B of the screen", row, 1,
+                     PcColor::LightGray, PcColor::Black);
   EXPECT_EQ(h.fake.fakeLine.writes, 0);
   h.fake.console.type("k", h.fake.clock.now() + 100);
   EXPECT_EQ(h.kit.WaitKey(), "k");

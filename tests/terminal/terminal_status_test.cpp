@@ -181,7 +181,8 @@ TEST(TimeLimit, TheSessionsEndingCanStillSendAndAKeyWaitThenLeaves) {
   h.kit.ArmDoorEnding();
   EXPECT_THROW(h.kit.WaitValidKey("Q"), DoorEndingEvent);
   h.kit.ClearScreen();
-  h.kit.PrintCoded("@X0A Grid not completed .. skipping checking routine.", 18, 3, 15, 0);
+  h.kit.PrintCoded("@X0A Grid not completed .. skipping checking routine.", 18, 3,
+                   PcColor::White, PcColor::Black);
   h.kit.Pause(5);
   EXPECT_EQ(h.Row(18), "   Grid not completed .. skipping checking routine.");
   h.fake.console.type("k");
