@@ -1,7 +1,7 @@
 #include "terminal/text_helpers.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace vorda {
@@ -74,7 +74,7 @@ double LeadingNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
 
-  // The number in the form from_chars reads: no sign, "e" for the exponent.
+  // The number in the form strtod is given: no sign, "e" for the exponent.
   std::string number;
   size_t mantissaDigits = 0;
   for (; i < text.size() && isDigit(text[i]); ++i, ++mantissaDigits) number += text[i];
@@ -93,14 +93,11 @@ double LeadingNumber(std::string_view text) {
     }
   }
 
-  double value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large gives infinity, too small (1E-999) gives 0: from_chars
-    // leaves the value alone, so tell them apart by the exponent's sign.
-    bool tiny = number.find("e-") != std::string::npos;
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  }
+  // The C library's strtod reads it, correctly rounded (the door never sets
+  // LC_NUMERIC, so the decimal point is "."): too large gives infinity, too
+  // small 0.  (The C++ library's from_chars for doubles would bring the
+  // maths library into the program.)
+  const double value = std::strtod(number.c_str(), nullptr);
   return negative ? -value : value;
 }
 
@@ -110,7 +107,9 @@ double RoundHalfEven(double value) {
   double fraction = value - floor;
   if (fraction > 0.5) return floor + 1;
   if (fraction < 0.5) return floor;
-  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
+  // Halfway: to the even neighbour.  Halving a whole number is exact, so it
+  // is even when its half is whole too.
+  return std::floor(floor * 0.5) * 2.0 == floor ? floor : floor + 1;
 }
 
 int64_t WholeNumber(std::string_view text) { return clampTo<int64_t>(RoundHalfEven(LeadingNumber(text))); }
