@@ -11,7 +11,11 @@
 namespace vorda {
 
 ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const CallDates& dates, const SysopNotes& note) {
-  const DataFile file = ReadDataFile(scorePath);
+  return MendDamagedScoreFile(scorePath, ReadDataFile(scorePath), dates, note);
+}
+
+ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile& file, const CallDates& dates,
+                                     const SysopNotes& note) {
   if (file.state != FileState::Read || file.content.size() == kScoreFileSize) return ScoreFileRepair::Sound;
 
   const std::string path = absolutePath(scorePath);
@@ -35,14 +39,14 @@ ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const CallDates
   return ScoreFileRepair::Mended;
 }
 
-bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note) {
+bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
+                          const FileLock& lock, DataFile& scoreFile) {
   const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
   auto unusable = [&](const std::string& why) {
     note("The game directory " + directory + " cannot take the game's files: " + why);
     return false;
   };
 
-  FileLock lock(DataPath(dataDir, kLockFileName));
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
 
   for (const std::string& left : removeStaleTemporaries(dataDir, kStaleTemporarySeconds))
@@ -55,11 +59,17 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   std::string error;
   if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error))
     return unusable("no file can be made there: " + error);
-  if (ReadDataFile(scorePath).state == FileState::Unreadable) return true;
+  scoreFile = ReadDataFile(scorePath);
+  if (scoreFile.state == FileState::Unreadable) return true;
   if (!canWriteBeside(scorePath, &error)) return unusable("no file can be made beside the score file: " + error);
   if (!canReplace(scorePath, &error)) return unusable("the score file cannot be replaced: " + error);
 
-  return MendDamagedScoreFile(scorePath, dates, note) != ScoreFileRepair::Failed;
+  switch (MendDamagedScoreFile(scorePath, scoreFile, dates, note)) {
+    case ScoreFileRepair::Failed: return false;
+    case ScoreFileRepair::Mended: scoreFile = ReadDataFile(scorePath); break;
+    case ScoreFileRepair::Sound: break;
+  }
+  return true;
 }
 
 }  // namespace vorda

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/files.h"
+#include "records/data_file.h"
 #include "records/dates.h"
 
 namespace vorda {
@@ -15,13 +17,17 @@ using SysopNotes = std::function<void(std::string_view)>;
 // Temporary files younger than this may belong to a node still writing.
 inline constexpr int kStaleTemporarySeconds = 300;
 
-// Run at start-up, before the week's files are made current.  Under the lock
-// on "VORDA.lck": removes stale temporary files, makes sure the lock file
-// can be locked, a file can be made beside the score file and the score
-// file (when there) may be replaced, and mends a damaged score file.  False
-// when the directory cannot take the call's writes; the sysop has been told
-// why, naming the directory or the file.
-bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note);
+// Run at start-up, before the week's files are made current, under the
+// lock on "VORDA.lck" that the caller has taken (`lockHeld` false: it could
+// not be taken, and the directory is refused).  Removes stale temporary
+// files, makes sure a file can be made beside the lock file and the score
+// file and the score file (when there) may be replaced, and mends a damaged
+// score file.  False when the directory cannot take the call's writes; the
+// sysop has been told why, naming the directory or the file.  `scoreFile`
+// is then the score file as read (after a mend, as rewritten), for the
+// maintenance that follows under the same lock.
+bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
+                          const FileLock& lock, DataFile& scoreFile);
 
 enum class ScoreFileRepair {
   Sound,     // 4,275 bytes, missing or unreadable: nothing to do here
@@ -32,7 +38,10 @@ enum class ScoreFileRepair {
 // A score file that is not 4,275 bytes long is damaged: a copy of it as
 // found is kept beside it, the sysop is told what was found (its size and
 // the whole records read), and it is rewritten from its whole records.
-// The caller holds the lock.
+// The caller holds the lock.  `file` is the score file as just read there.
+ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile& file, const CallDates& dates,
+                                     const SysopNotes& note);
+// The same, reading the score file first.
 ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const CallDates& dates, const SysopNotes& note);
 
 }  // namespace vorda

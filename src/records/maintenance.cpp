@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "records/data_file.h"
 #include "records/dates.h"
+#include "records/game_directory.h"
 
 namespace vorda {
 namespace {
@@ -52,13 +53,15 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
 
   FileLock lock(DataPath(dataDir, kLockFileName));
-  if (!lock.held()) note("Cannot lock " + lock.error() + "; going on without the lock");
+  WeekFiles result;
+  DataFile scoreFile;
+  if (!PrepareGameDirectory(dataDir, callDates, [&](std::string_view m) { note(std::string(m)); }, lock, scoreFile))
+    return result;
 
   // The week is worked out now, under the lock: a call that began before
   // midnight on Saturday and gets here after it belongs to the new week,
   // which another node may already have begun.
   const CallDates now = hooks.now ? hooks.now() : callDates;
-  WeekFiles result;
   result.dates = SameDay(now.WeekStart, callDates.WeekStart) ? callDates : now;
   const double weekStart = result.dates.WeekStart, today = result.dates.Today;
 
@@ -68,8 +71,10 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
     note("Cannot read the letters file " + letters.error + "; it was left untouched");
     return false;
   };
-  const UniformDraw draw = hooks.draw ? hooks.draw : SeededDraw(today);
+  // The draws of new letters, seeded only when a week needs them.
+  UniformDraw draw = hooks.draw;
   auto writeLetters = [&] {
+    if (!draw) draw = SeededDraw(today);
     std::string error;
     if (WriteWeekLetters(lettersPath, wildcardCount, draw, hooks.dayDrawn, &error)) return true;
     note("Cannot write the letters file " + error + "; the new week was not started");
@@ -103,7 +108,7 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   DataFile letters;
   if (!readLetters(letters)) return result;
 
-  LoadedScoreTable loaded = LoadScoreTable(scorePath, weekStart, today);
+  LoadedScoreTable loaded = TakeScoreTable(std::move(scoreFile), weekStart, today);
   bool created = false;
   if (loaded.state == FileState::Unreadable) {
     note("Cannot read the score file " + loaded.error + "; it was left untouched");
@@ -133,6 +138,7 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
     if (current && lettersUsable) {
       result.ok = true;
       result.table = std::move(loaded.table);
+      result.letters = std::move(letters.content);
       return result;
     }
     if (run > 0) {

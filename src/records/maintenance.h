@@ -43,11 +43,14 @@ struct WeekFiles {
   bool ok = false;       // both files exist and belong to the current week
   bool newWeek = false;  // this run created the files or started a new week
   ScoreTable table;      // the score file as it now stands
+  std::string letters;   // the letters file as it now stands, checked sound
   CallDates dates;       // the call's dates, or those of the moment when the week has changed since
 };
 
-// Makes the score file and the letters file of `dataDir` ("" the working
-// directory) current.  The current week is the one of the moment the lock
+// The start of a call's use of the files in `dataDir` ("" the working
+// directory), all under one hold of the lock, each file read once: the game
+// directory is made ready (PrepareGameDirectory; when it refuses, nothing
+// more is done), then the score file and the letters file are made current.  The current week is the one of the moment the lock
 // is taken (`hooks.now`): a call that began in the week before belongs to
 // it from then on (`WeekFiles::dates`).  A missing letters file or a stored
 // week other than the current one starts a new week.  A damaged letters

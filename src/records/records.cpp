@@ -45,9 +45,6 @@ void Records::ClearPromptLine() {
 // ---- The week's files -------------------------------------------------------
 
 bool Records::EnsureCurrentWeek() {
-  if (!PrepareGameDirectory(settings_.dataDir, settings_.dates,
-                            [this](std::string_view message) { term_.SysopNote(message); }))
-    return false;
   MaintenanceHooks hooks;
   hooks.drawTitle = [this] { DrawMaintenanceTitle(); };
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
@@ -59,6 +56,10 @@ bool Records::EnsureCurrentWeek() {
   pageWeekStart_ = settings_.dates.WeekStart;
   table_ = std::move(files.table);
   champion_ = table_.rows[1];
+  // The letters as found under the lock, already checked: the call deals
+  // from them without reading the file again.
+  weekLetters_ = DecodeLettersFile(files.letters);
+  lettersLoaded_ = true;
   return true;
 }
 
@@ -78,6 +79,7 @@ bool Records::GenerateWeekLetters() {
 }
 
 bool Records::LoadWeekLetters() {
+  if (lettersLoaded_) return true;
   const DataFile file = ReadDataFile(DataFilePath(kLettersFileName));
   if (file.state != FileState::Read) {
     term_.SysopNote("Cannot read the letters file " +
@@ -119,10 +121,14 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
     FileLock lock(DataFilePath(kLockFileName));
     if (!lock.held()) note("Cannot lock " + lock.error() + "; going on without the lock");
     const std::string scorePath = DataFilePath(kScoreFileName);
+    // The score file read once: as found, or as rewritten after a mend.
+    DataFile file = ReadDataFile(scorePath);
+    const ScoreFileRepair repair = MendDamagedScoreFile(scorePath, file, settings_.dates, note);
+    if (repair == ScoreFileRepair::Mended) file = ReadDataFile(scorePath);
     LoadedScoreTable loaded;
-    if (MendDamagedScoreFile(scorePath, settings_.dates, note) == ScoreFileRepair::Failed) {
+    if (repair == ScoreFileRepair::Failed) {
       note("This call's result was not stored");
-    } else if (loaded = LoadScoreTable(scorePath, settings_.dates.WeekStart, settings_.dates.Today);
+    } else if (loaded = TakeScoreTable(std::move(file), settings_.dates.WeekStart, settings_.dates.Today);
                loaded.state == FileState::Unreadable) {
       note("Cannot read the score file " + loaded.error +
            "; it was left untouched and this call's result was not stored");

@@ -41,12 +41,13 @@ class Records {
   // Makes sure the game directory takes the call's writes (a damaged score
   // file is kept as found and mended), makes the score file and the letters
   // file current (creating them or starting a new week when needed, under
-  // the maintenance lock) and loads the ScoreTable.  False when the
+  // the maintenance lock) and loads the ScoreTable and the week's letters.  False when the
   // directory cannot be written or a file could not be read or written: the
   // sysop has been told, nothing was overwritten, and the call must end.
   bool EnsureCurrentWeek();
-  // Loads the week's letters; false when the letters file cannot be read
-  // or is too short to deal every game (the sysop has been told).
+  // Loads the week's letters, unless EnsureCurrentWeek has; false when the
+  // letters file cannot be read or is too short to deal every game (the
+  // sysop has been told).
   bool LoadWeekLetters();
   // The 27 letters of game g (1..3) on weekday d (1 = Sunday).
   std::string GameDeal(int weekday, int game) const;
@@ -106,6 +107,7 @@ class Records {
   PlayerRecord champion_;  // record 1 as loaded at start-up
   double pageWeekStart_ = 0;  // the week the standings page is of
   std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
+  bool lettersLoaded_ = false;
 };
 
 // The state of the data files in `dataDir` ("" the working directory), as

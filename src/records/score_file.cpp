@@ -139,8 +139,11 @@ bool CreateScoreFile(std::string_view path, double weekStart, double today, std:
 }
 
 LoadedScoreTable LoadScoreTable(std::string_view path, double weekStart, double today) {
+  return TakeScoreTable(ReadDataFile(path), weekStart, today);
+}
+
+LoadedScoreTable TakeScoreTable(DataFile file, double weekStart, double today) {
   LoadedScoreTable loaded;
-  DataFile file = ReadDataFile(path);
   loaded.state = file.state;
   loaded.error = std::move(file.error);
   loaded.table = DecodeScoreTable(file.state == FileState::Read ? std::string_view(file.content)

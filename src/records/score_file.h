@@ -59,6 +59,8 @@ enum class FileState {
   Read,
 };
 
+struct DataFile;
+
 struct LoadedScoreTable {
   FileState state = FileState::Missing;
   ScoreTable table;
@@ -70,6 +72,8 @@ bool CreateScoreFile(std::string_view path, double weekStart, double today,
                      std::string* error = nullptr);
 // Reads all 75 records; a missing file leaves the table as 75 empty records.
 LoadedScoreTable LoadScoreTable(std::string_view path, double weekStart, double today);
+// The same for a score file already read (ReadDataFile).
+LoadedScoreTable TakeScoreTable(DataFile file, double weekStart, double today);
 // Sorts rows 3..75 and writes all 75 records, replacing the file as a whole;
 // on failure the old file stays as it was.
 bool SaveScoreTable(std::string_view path, ScoreTable& table, std::string* error = nullptr);
