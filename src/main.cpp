@@ -5,17 +5,18 @@
 // expects of a door.
 
 #include <ctime>
+#include <unistd.h>
+
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/calendar.h"
 #include "platform/real_console.h"
 #include "platform/real_platform.h"
+#include "platform/text_out.h"
 #include "session/check.h"
 #include "session/command_line.h"
 #include "session/config.h"
@@ -75,34 +76,35 @@ int run(int argc, char** argv) {
     return 0;
   }
   const vorda::CommandLineOptions& options = parsed.options;
+  vorda::TextOut out(STDOUT_FILENO), err(STDERR_FILENO);
   if (options.help) {
-    std::cout << vorda::UsageText();
+    out << vorda::UsageText();
     return 0;
   }
   if (options.version) {
-    std::cout << vorda::VersionText();
+    out << vorda::VersionText();
     return 0;
   }
 
   if (options.standings)
-    return vorda::RunStandingsCommand(options.standingsFormat, vorda::ComputeCallDates(localNow()), std::cout,
-                                      std::cerr);
+    return vorda::RunStandingsCommand(options.standingsFormat, vorda::ComputeCallDates(localNow()), out, err);
 
+  std::string startupMessages;
   if (options.check) {
     // The sysop's own command at a shell: the report on standard output,
     // any trouble on standard error, no file written.
-    std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), std::cerr);
-    if (start) vorda::RunCheck(*start, std::cout, std::cerr);
+    std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages);
+    err << startupMessages;
+    if (start) vorda::RunCheck(*start, out, err);
     return 0;
   }
-  std::ostringstream startupMessages;
   std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages);
   if (start) localRun = !vorda::CallerIsRemote(*start);
-  if (!startupMessages.str().empty()) {
+  if (!startupMessages.empty()) {
     if (start)
-      vorda::StartupReportFor(*start).report(startupMessages.str());
+      vorda::StartupReportFor(*start).report(startupMessages);
     else
-      reportToSysop(startupMessages.str());
+      reportToSysop(startupMessages);
   }
   if (!start) return 0;
   return runCall(*start);

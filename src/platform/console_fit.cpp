@@ -1,7 +1,6 @@
 #include "platform/console_fit.h"
 
 #include <algorithm>
-#include <sstream>
 
 namespace vorda {
 
@@ -70,10 +69,9 @@ std::vector<std::string> consoleTooSmallLines(int rows, int cols) {
 }
 
 std::string consoleTooSmallNote(int rows, int cols) {
-  std::ostringstream note;
-  note << "the console terminal is " << cols << " x " << rows << ", smaller than the " << kConsoleLeastCols
-       << " x " << kConsoleLeastRows << " it needs: the screen is not shown there until it is made larger";
-  return note.str();
+  return "the console terminal is " + std::to_string(cols) + " x " + std::to_string(rows) + ", smaller than the " +
+         std::to_string(kConsoleLeastCols) + " x " + std::to_string(kConsoleLeastRows) +
+         " it needs: the screen is not shown there until it is made larger";
 }
 
 }  // namespace vorda

@@ -1,7 +1,6 @@
 #include "session/check.h"
 
 #include <cstdint>
-#include <ostream>
 #include <string_view>
 
 #include "game/dictionary.h"
@@ -121,7 +120,7 @@ std::string DescribePlayer(const DoorSession& s) {
   return "plays as: " + shown(name) + " (" + from + ")\n";
 }
 
-void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err) {
+void RunCheck(const StartupResult& startup, TextOut& out, TextOut& err) {
   out << DescribeSession(startup.session, CallerIsRemote(startup));
   std::string config;
   field(config, "configuration file", startup.configPath);
@@ -133,7 +132,6 @@ void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err
   for (const std::string& line : DataFilesReport()) out << line << '\n';
   out << DescribePlayer(startup.session);
   // Further sections, one line each.
-  out << std::flush;
 }
 
 }  // namespace vorda

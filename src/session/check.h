@@ -9,8 +9,9 @@
 // the values, called from RunCheck in one line.  A section writes its
 // lines to `out` and any trouble it finds to `err`.
 
-#include <iosfwd>
 #include <string>
+
+#include "platform/text_out.h"
 
 #include "session/door_session.h"
 #include "session/startup.h"
@@ -18,7 +19,7 @@
 namespace vorda {
 
 // Writes the whole report.
-void RunCheck(const StartupResult& startup, std::ostream& out, std::ostream& err);
+void RunCheck(const StartupResult& startup, TextOut& out, TextOut& err);
 
 // The session's section: the drop file, each value the door took from it
 // with the line (or bytes) it came from, the transport it names, and

@@ -1,7 +1,6 @@
 #include "session/config.h"
 
 #include <algorithm>
-#include <ostream>
 #include <utility>
 
 #include "platform/files.h"
@@ -109,7 +108,7 @@ std::string describeConfig(const DoorConfig& c) {
   return out;
 }
 
-void CheckConfigSection(std::string_view path, std::ostream& out, std::ostream& err) {
+void CheckConfigSection(std::string_view path, TextOut& out, TextOut& err) {
   std::string error;
   const std::optional<DoorConfig> config = readConfig(path, &error);
   if (!config) {

@@ -2,11 +2,12 @@
 // The door's configuration file (VORDA.CFG, 13 lines the sysop writes once).
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/text_out.h"
 
 namespace vorda {
 
@@ -37,6 +38,6 @@ std::string describeConfig(const DoorConfig& config);
 
 // The check report's configuration section: the file's path, then every
 // field, or the reason the file cannot be used (to `err`).
-void CheckConfigSection(std::string_view path, std::ostream& out, std::ostream& err);
+void CheckConfigSection(std::string_view path, TextOut& out, TextOut& err);
 
 }  // namespace vorda

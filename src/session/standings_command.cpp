@@ -1,14 +1,13 @@
 #include "session/standings_command.h"
 
 #include <cmath>
-#include <ostream>
 
 #include "records/data_file.h"
 #include "records/score_file.h"
 
 namespace vorda {
 
-int RunStandingsCommand(StandingsFormat format, const CallDates& dates, std::ostream& out, std::ostream& err) {
+int RunStandingsCommand(StandingsFormat format, const CallDates& dates, TextOut& out, TextOut& err) {
   const StandingsSource source = ReadStandingsSource(DataPath("", kScoreFileName));
   if (!source.ok()) {
     err << "vorda: " << source.error << '\n';
@@ -18,8 +17,8 @@ int RunStandingsCommand(StandingsFormat format, const CallDates& dates, std::ost
   if (std::floor(storedWeek) != std::floor(dates.WeekStart))
     err << "vorda: the score file holds the week of " << DateText(storedWeek)
         << "; the first call of this week starts a new one\n";
-  out << FormatStandings(source.table, format) << std::flush;
-  return out ? 0 : 1;
+  out << FormatStandings(source.table, format);
+  return out.ok() ? 0 : 1;
 }
 
 }  // namespace vorda

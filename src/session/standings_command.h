@@ -4,8 +4,7 @@
 // without writing anything.  A sysop's command, so a missing or damaged
 // score file is an error with a non-zero exit code.
 
-#include <iosfwd>
-
+#include "platform/text_out.h"
 #include "records/dates.h"
 #include "records/standings_export.h"
 
@@ -14,6 +13,6 @@ namespace vorda {
 // The exit code: 0 with the page on `out`, 1 with the reason on `err`.  A
 // score file of an earlier week still gives its page, with a note on `err`
 // that the next call starts a new week.
-int RunStandingsCommand(StandingsFormat format, const CallDates& dates, std::ostream& out, std::ostream& err);
+int RunStandingsCommand(StandingsFormat format, const CallDates& dates, TextOut& out, TextOut& err);
 
 }  // namespace vorda

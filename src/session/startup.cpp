@@ -1,7 +1,5 @@
 #include "session/startup.h"
 
-#include <ostream>
-
 #include "platform/files.h"
 #include "session/drop_file.h"
 #include "session/kit_texts.h"
@@ -29,15 +27,15 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
 }
 
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
-                                        std::ostream& console) {
+                                        std::string& console) {
   std::string error;
   std::vector<std::string> notes;
   std::optional<DoorSession> session = SessionFromDropFile(options.dropFileName, &error, &notes);
-  for (const std::string& note : notes) console << note << '\n';
+  for (const std::string& note : notes) console += note + '\n';
   if (!session) {
     // The local screen is not ours yet; an empty line sets the message off
     // from whatever the BBS printed before.
-    console << '\n' << error << '\n' << std::flush;
+    console += '\n' + error + '\n';
     return std::nullopt;
   }
 

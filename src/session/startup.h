@@ -7,7 +7,6 @@
 // (standard error in the program): a caller's BBS may hand the door its
 // standard output and its controlling terminal, so nothing else is touched.
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,12 +28,12 @@ struct StartupResult {
 };
 
 // Runs the start-up steps.  Nothing when the drop file is missing, of no
-// kind the door knows, unreadable or too short: the reason has then gone to
-// `console`, and the program ends with exit code 0.  What the sysop should
-// know of a drop file that was used all the same (a line cut to its bound)
-// goes to `console` too, a line each.
+// kind the door knows, unreadable or too short: the reason has then been
+// added to `console`, and the program ends with exit code 0.  What the
+// sysop should know of a drop file that was used all the same (a line cut
+// to its bound) is added to `console` too, a line each.
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
-                                        std::ostream& console);
+                                        std::string& console);
 
 // The session from the command line's drop-file name alone (as the BBS
 // gave it): local mode for an empty name, else the kind and the fields the

@@ -108,12 +108,12 @@ TEST_F(DropFileFixtures, EachKindGivesItsFields) {
     CommandLineOptions options;
     options.dropFileName = options.dropFilePath = c.path;
     for (char& ch : options.dropFilePath) ch = char(std::toupper((unsigned char)ch));
-    std::ostringstream console;
+    std::string console;
     auto start = RunStartup(options, LocalDateTime{}, console);
-    ASSERT_TRUE(start) << c.path << ": " << console.str();
+    ASSERT_TRUE(start) << c.path << ": " << console;
     EXPECT_EQ(start->session.dropFileKind, c.kind) << c.path;
     EXPECT_EQ(fieldsOf(start->session), c.expected) << c.path;
-    EXPECT_EQ(console.str(), "") << c.path;
+    EXPECT_EQ(console, "") << c.path;
   }
 }
 
@@ -259,14 +259,14 @@ TEST_F(DropFileFolder, TheFileTheBbsNamedNotAStaleOneInAnotherCase) {
       options.dropFileName = c.given;
       options.dropFilePath = c.given;
       for (char& ch : options.dropFilePath) ch = char(std::toupper((unsigned char)ch));
-      std::ostringstream console;
+      std::string console;
       auto start = RunStartup(options, LocalDateTime{}, console);
       if (*c.userName) {
-        ASSERT_TRUE(start) << c.given << ": " << console.str();
+        ASSERT_TRUE(start) << c.given << ": " << console;
         EXPECT_EQ(start->session.userName.substr(0, std::string(c.userName).size()), c.userName) << c.given;
       } else {
         EXPECT_FALSE(start) << c.given;
-        EXPECT_EQ(console.str(), "\nERROR: " + options.dropFilePath + " not found or BBS type not recognized.\n");
+        EXPECT_EQ(console, "\nERROR: " + options.dropFilePath + " not found or BBS type not recognized.\n");
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "session/startup.h"
 
 #include <filesystem>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +25,11 @@ class Startup : public ::testing::Test {
     CommandLineOptions options;
     options.dropFilePath = options.dropFileName = dropFilePath;
     options.configPath = configPath;
-    console.str("");
+    console.clear();
     return RunStartup(options, kWednesday, console);
   }
 
-  std::ostringstream console;
+  std::string console;
   std::filesystem::path old_;
 };
 
@@ -49,7 +48,7 @@ TEST_F(Startup, NoDropFileIsLocalMode) {
   EXPECT_EQ(r->kit.text(24).substr(65), " (ANSI)  (DOS) ");  // columns 66 and 74
   EXPECT_EQ(r->kit.text(30), "Unknown");
   EXPECT_EQ(r->dates.Weekday, 4);
-  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(console, "");
 }
 
 TEST_F(Startup, DropFileThatCannotBeUsedEndsWithTheMessage) {
@@ -66,13 +65,13 @@ TEST_F(Startup, DropFileThatCannotBeUsedEndsWithTheMessage) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(start(c.path)) << c.path;
-    EXPECT_EQ(console.str(), c.message);
+    EXPECT_EQ(console, c.message);
   }
 }
 
 TEST_F(Startup, SessionGoesIntoTheKitSettings) {
   auto r = start("SBBS/DOOR.SYS");
-  ASSERT_TRUE(r) << console.str();
+  ASSERT_TRUE(r) << console;
   const KitSettings& k = r->kit;
   EXPECT_EQ(k.text(3), "\r\nHello Sam Jones, this is the Sysop.\r\n");
   EXPECT_EQ(k.text(30), "Sam Jones");
