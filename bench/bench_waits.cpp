@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
   session.commPort = "1";
   session.connectSpeed = "38400 BAUD,N,8,1";
   session.minutesLeft = "60";
-  KitSettings settings = BuildKitSettings(session);
-  WriteBannerLabels(settings, session.graphics);
+  KitSettings settings = BuildKitSettings(session, ReadGraphicsCode(session.graphics), true);
   kit.StartTerminal(settings);
 
   Caller caller(fds[1]);

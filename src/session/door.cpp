@@ -7,7 +7,6 @@
 #include "session/admission.h"
 #include "session/farewell.h"
 #include "terminal/terminal.h"
-#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -60,7 +59,7 @@ void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& c
 
   bool weekLoaded = false;
   try {
-    checkTerminal(term, config);
+    checkTerminal(term, config, start.graphics);
     if (!records.EnsureCurrentWeek() || !records.LoadWeekLetters()) gameNotAvailable(term, config);
     weekLoaded = true;
     // A call that reached the week's files after Saturday midnight plays in
@@ -150,9 +149,7 @@ TransportChoice ChooseTransport(const StartupResult& start) {
 }
 
 KitSettings CallKitSettings(const StartupResult& start) {
-  KitSettings kit = start.kit;
-  if (CallerIsRemote(start) && WholeNumber(kit.text(33)) == 0) kit.text(33) = "1";
-  return kit;
+  return BuildKitSettings(start.session, start.graphics, CallerIsRemote(start));
 }
 
 }  // namespace vorda

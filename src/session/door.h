@@ -41,9 +41,9 @@ StartupReport StartupReportFor(const StartupResult& startup);
 // I/O.  Local mode has none.
 TransportChoice ChooseTransport(const StartupResult& startup);
 
-// The kit's settings for the call: a remote caller whose drop file gave the
-// port "0" (DOOR.SYS "COM0:STDIO", or a transport from the command line)
-// still gets a port, so that the kit uses the line.
+// The kit's settings for the call (BuildKitSettings): a remote caller whose
+// drop file gave the port "0" (DOOR.SYS "COM0:STDIO", or a transport from
+// the command line) still gets a port, so that the kit uses the line.
 KitSettings CallKitSettings(const StartupResult& startup);
 
 }  // namespace vorda

@@ -36,9 +36,8 @@ void ExitAfterCarrierLoss(Terminal& term) {
   term.LeaveDoor();
 }
 
-void checkTerminal(Terminal& term, const DoorConfig& config) {
-  const std::string& graphics = term.Settings().text(34);
-  if (graphics == "1" || graphics == "2") return;
+void checkTerminal(Terminal& term, const DoorConfig& config, const GraphicsCode& graphics) {
+  if (graphics.ansiReported) return;
 
   term.SendLine("This game uses extensive Ansi graphics .");
   term.Pause(1);

@@ -5,6 +5,7 @@
 // terminal check offers the first of them to a caller without ANSI.
 
 #include "session/config.h"
+#include "session/kit_texts.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -13,9 +14,9 @@ namespace vorda {
 // calendar at this moment), the farewell, "Returning you to " + bbsName.
 [[noreturn]] void QuitToBBS(Terminal& term, const DoorConfig& config);
 
-// A caller whose terminal (text 34) is neither "1" nor "2" is warned and may
+// A caller whose graphics code is neither "1" nor "2" is warned and may
 // leave ("L": QuitToBBS) or continue ("C": returns).
-void checkTerminal(Terminal& term, const DoorConfig& config);
+void checkTerminal(Terminal& term, const DoorConfig& config, const GraphicsCode& graphics);
 
 // The quiet way out after a lost carrier or any other end the kit decided.
 [[noreturn]] void ExitAfterCarrierLoss(Terminal& term);

@@ -1,8 +1,8 @@
 #pragma once
-// The texts and numbers the session hands to the terminal kit when it
-// starts: every message, threshold and switch of the kit.
+// The kit's settings for a call: the door's own messages and values that a
+// default KitSettings holds, with the caller's name, line, emulation and
+// minutes read once from the session's texts, and the banner's labels.
 
-#include <string>
 #include <string_view>
 
 #include "session/door_session.h"
@@ -10,23 +10,33 @@
 
 namespace vorda {
 
-// The status banner (text 24) before its labels: 80 characters, the door
-// series at the left, the game and its version in the middle, blanks from
-// column 59 on.
-std::string StatusBanner();
+// What the session's graphics code decides, read once.  Three things depend
+// on it, each by its own rule:
+struct GraphicsCode {
+  // The kit's emulation, by the code's leading number (blanks skipped, an
+  // optional sign, the digits up to the first other character): "2x" and
+  // "02" are AVATAR, " 1" and "1.6" ANSI, "" and "Y" plain text, "-1"
+  // Negative.
+  Emulation emulation = Emulation::Ansi;
+  // The banner's label from column 66: "(ASCII)" for exactly "0",
+  // " (ANSI)" for exactly "1", "  (AVT)" for a code that sorts at or after
+  // "2" as a text ("2x", "7", "Y"), and nothing for any other ("", "01",
+  // "10", " 2").
+  std::string_view label = " (ANSI)";
+  // Exactly "1" or "2": the caller's terminal has said it shows ANSI, and
+  // the terminal check does not warn.
+  bool ansiReported = true;
+};
+GraphicsCode ReadGraphicsCode(std::string_view graphics);
 
-// All 37 texts and 20 numbers for this session; text 24 without its labels.
-KitSettings BuildKitSettings(const DoorSession& session);
-
-// The banner's label for the caller's emulation, written from column 66:
-// "(ASCII)", " (ANSI)", "  (AVT)", or nothing for a code that is none of
-// them (an empty `graphics`, for one).
-std::string EmulationLabel(std::string_view graphics);
-
-// Writes the emulation's label and, from column 74, the environment's
-// " (DOS)" into text 24; each replaces as many characters as it has, so the
-// banner keeps its length.  The door runs under no multitasker here, so the
-// environment is always plain DOS.
-void WriteBannerLabels(KitSettings& kit, std::string_view graphics);
+// The settings for this session: the caller's name (status bar and chat
+// greeting), the connect speed as the status text, the port (the number at
+// the start of commPort, rounded; a caller on a line whose port reads 0
+// gets 1, so that the kit uses the line), the emulation, the minutes left
+// (the number at the start of minutesLeft, rounded), and the banner with
+// the emulation's label and, from column 74, the environment's " (DOS)".
+// The door runs under no multitasker here, so the environment is always
+// plain DOS.
+KitSettings BuildKitSettings(const DoorSession& session, const GraphicsCode& graphics, bool remote);
 
 }  // namespace vorda

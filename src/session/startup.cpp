@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "session/drop_file.h"
-#include "session/kit_texts.h"
 #include "terminal/text_helpers.h"
 
 namespace vorda {
@@ -41,8 +40,7 @@ std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const
 
   StartupResult result{options, *session, {}, options.configPath, {}};
   ProperName(result.session.userName);
-  result.kit = BuildKitSettings(result.session);
-  WriteBannerLabels(result.kit, result.session.graphics);
+  result.graphics = ReadGraphicsCode(result.session.graphics);
   result.dates = ComputeCallDates(now);
   return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Start-up, up to the point where the configuration is read: the command
 // line, the drop file (or local mode), the caller's name in its proper
-// form, the kit's settings with the banner's labels, and the call's dates.
+// form, what the caller's graphics code decides, and the call's dates.
 //
 // Before the terminal kit starts, the sysop's console is a text stream
 // (standard error in the program): a caller's BBS may hand the door its
@@ -15,14 +15,14 @@
 #include "records/dates.h"
 #include "session/command_line.h"
 #include "session/door_session.h"
-#include "terminal/kit_settings.h"
+#include "session/kit_texts.h"
 
 namespace vorda {
 
 struct StartupResult {
   CommandLineOptions options;
   DoorSession session;     // read-only from here on
-  KitSettings kit;         // complete, with the banner's labels written
+  GraphicsCode graphics;   // read from session.graphics
   std::string configPath;  // "VORDA.CFG" unless the command line named another
   CallDates dates;         // Today, Weekday, WeekStart, fixed for the call
 };

@@ -27,10 +27,10 @@ int64_t mostTicksFor(int64_t seconds) { return floorDiv(182 * seconds + 90, 10);
 
 }  // namespace
 
-void CallerClock::Start(int minutes) {
-  minutes_ = minutes;
+void CallerClock::Start() {
   startTick_ = Bios();
-  timeLimit_ = int64_t(minutes_) * Clock::kTicksPerMinute - 18;
+  timeLimit_ = int64_t(settings_.minutesLeft) * Clock::kTicksPerMinute - 18;
+  paused_ = false;
   midnightCorrection_ = 0;
   warnedTime_ = false;
   timeExpired_ = false;
@@ -52,11 +52,10 @@ int64_t CallerClock::SecondsLeftAt(int64_t elapsed) const { return secondsFor(ti
 
 bool CallerClock::UnchangedAt(uint32_t bios) const {
   const Inputs& last = lastCheck_;
-  const auto& n = settings_.numbers;
   return last.valid && last.bios == bios && last.startTick == startTick_ && last.timeLimit == timeLimit_ &&
-         last.midnightCorrection == midnightCorrection_ && last.statusBar == n[17] && last.minutesShown == n[9] &&
-         last.warnAt == n[13] && last.warned == warnedTime_ && last.expired == timeExpired_ &&
-         int64_t(bios) + midnightCorrection_ - startTick_ >= 0 && (n[17] != 1 || bar_.TimeFieldInPlace());
+         last.midnightCorrection == midnightCorrection_ && last.paused == paused_ && last.warned == warnedTime_ &&
+         last.expired == timeExpired_ && int64_t(bios) + midnightCorrection_ - startTick_ >= 0 &&
+         (!bar_.Shown() || bar_.TimeFieldInPlace());
 }
 
 CallerClock::Finding CallerClock::Check(ClockForm form, uint32_t bios) {
@@ -67,19 +66,18 @@ CallerClock::Finding CallerClock::Check(ClockForm form, uint32_t bios) {
   if (form == ClockForm::Refresh && UnchangedAt(bios)) return Finding::Nothing;
   lastCheck_.valid = false;
   if (form == ClockForm::Redraw) {
-    if (settings_.number(17) != 1) return Finding::Nothing;
+    if (!bar_.Shown()) return Finding::Nothing;
     bar_.Redraw();
   }
   const int64_t secondsLeft = SecondsLeftAt(Elapsed(bios));
-  if (settings_.number(17) == 1) bar_.WriteTimeField(secondsLeft);
+  if (bar_.Shown()) bar_.WriteTimeField(secondsLeft, paused_);
   // The time runs out once; after that the door is already on its way out
   // and the session's ending must be able to send its texts.
   if (secondsLeft < -1 && !timeExpired_) return Finding::TimeUp;
-  const int warnAt = settings_.number(13);
+  const int warnAt = settings_.lowTimeWarningSeconds;
   const bool warnNow = warnAt > secondsLeft && !warnedTime_ && warnAt > 0;
   if (warnNow) warnedTime_ = true;
-  const auto& n = settings_.numbers;
-  lastCheck_ = {true, bios, startTick_, timeLimit_, midnightCorrection_, n[17], n[9], n[13], warnedTime_, timeExpired_};
+  lastCheck_ = {true, bios, startTick_, timeLimit_, midnightCorrection_, paused_, warnedTime_, timeExpired_};
   return warnNow ? Finding::TimeWarning : Finding::Nothing;
 }
 
@@ -94,14 +92,14 @@ int64_t CallerClock::NextChange(uint32_t bios) {
   if (!timeExpired_) when(-2);
   // The field shows secondsLeft div 60 + 1, which stays 1 from 59 seconds
   // down to the end.
-  if (settings_.number(17) == 1 && settings_.number(9) == 1 && secondsLeft >= 60)
+  if (bar_.Shown() && !paused_ && secondsLeft >= 60)
     when(secondsLeft / 60 * 60 - 1);
-  const int warnAt = settings_.number(13);
+  const int warnAt = settings_.lowTimeWarningSeconds;
   if (warnAt > 0 && !warnedTime_) when(warnAt - 1);
   return next;
 }
 
-int CallerClock::MinutesLeft(uint32_t bios) { return int(minutes_ - Elapsed(bios) / Clock::kTicksPerMinute); }
+int CallerClock::MinutesLeft(uint32_t bios) { return int(settings_.minutesLeft - Elapsed(bios) / Clock::kTicksPerMinute); }
 
 void CallerClock::LimitFrom(uint32_t bios, int minutes) {
   timeLimit_ = Elapsed(bios) + int64_t(minutes) * Clock::kTicksPerMinute;

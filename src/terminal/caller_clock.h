@@ -30,8 +30,9 @@ class CallerClock {
   CallerClock(Clock& clock, StatusBar& bar, const KitSettings& settings)
       : clock_(clock), bar_(bar), settings_(settings) {}
 
-  // Starts the allowance of `minutes` now; until then a check does nothing.
-  void Start(int minutes);
+  // Starts the allowance of the settings' minutes now; until then a check
+  // does nothing.
+  void Start();
 
   // The BIOS tick count now.
   uint32_t Bios() { return clock_.biosTicks(); }
@@ -53,6 +54,11 @@ class CallerClock {
   // The limit set to `minutes` from `bios` (what a chat gives back).
   void LimitFrom(uint32_t bios, int minutes);
 
+  // While a chat runs the clock is paused: the time field shows the paused
+  // text and the sysop's time keys do nothing.
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+
   void RestartIdleCount() { idleStart_ = Bios() / kTicksPerCountedSecond; }
   int64_t IdleStart() const { return idleStart_; }
 
@@ -66,7 +72,7 @@ class CallerClock {
   const KitSettings& settings_;
 
   bool started_ = false;
-  int minutes_ = 0;  // text 35
+  bool paused_ = false;
   int64_t startTick_ = 0;
   int64_t timeLimit_ = 0;
   int64_t midnightCorrection_ = 0;
@@ -81,8 +87,7 @@ class CallerClock {
     bool valid = false;
     uint32_t bios = 0;
     int64_t startTick = 0, timeLimit = 0, midnightCorrection = 0;
-    int16_t statusBar = 0, minutesShown = 0, warnAt = 0;
-    bool warned = false, expired = false;
+    bool paused = false, warned = false, expired = false;
   };
   Inputs lastCheck_;
 };

@@ -10,6 +10,7 @@ namespace vorda {
 
 void StatusBar::Start(int lastTextRow, bool localOnly) {
   lastTextRow_ = lastTextRow;
+  shown_ = settings_.statusBar && lastTextRow <= 24;
   localOnly_ = localOnly;
   timeField_.clear();
 }
@@ -19,8 +20,8 @@ void StatusBar::Write(int row, int col, std::string_view text) {
   video_.write(row, col, text, Attribute());
 }
 
-void StatusBar::WriteTimeField(int64_t secondsLeft) {
-  const bool minutes = settings_.number(9) == 1;
+void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
+  const bool minutes = !paused;
   const int64_t shown = minutes ? secondsLeft / 60 + 1 : 0;
   if (!timeField_.empty() && minutes == timeFieldMinutes_ && shown == timeFieldShown_) {
     if (video_.bottomRowWrites() == timeFieldWrites_) return;
@@ -29,7 +30,7 @@ void StatusBar::WriteTimeField(int64_t secondsLeft) {
       return;
     }
   }
-  timeField_ = minutes ? SignedText(shown) + settings_.text(37) : settings_.text(25);
+  timeField_ = minutes ? SignedText(shown) + settings_.minutesUnit : settings_.timePaused;
   timeFieldMinutes_ = minutes;
   timeFieldShown_ = shown;
   Write(25, 72, timeField_);
@@ -44,9 +45,9 @@ void StatusBar::Redraw() {
   const int first = std::max(lastTextRow_ + 1, 1);
   if (first <= VideoBuffer::kRows)
     video_.fill(first, 1, VideoBuffer::kRows, VideoBuffer::kCols, Cell{' ', Attribute()});
-  Write(25, 2, settings_.text(30));
-  Write(25, settings_.number(18), localOnly_ ? settings_.text(36) : settings_.text(32));
-  if (lastTextRow_ < 24) Write(24, 1, settings_.text(24));
+  Write(25, 2, settings_.callerName);
+  Write(25, settings_.statusTextColumn, localOnly_ ? settings_.localStatus : settings_.remoteStatus);
+  if (lastTextRow_ < 24) Write(24, 1, settings_.statusBanner);
 }
 
 void StatusBar::Message(std::string_view text) {

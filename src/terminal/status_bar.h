@@ -19,17 +19,21 @@ class StatusBar {
   StatusBar(VideoBuffer& video, const KitSettings& settings) : video_(video), settings_(settings) {}
 
   // For a new call: the bar starts on the row after `lastTextRow`, and the
-  // time field is written afresh at the next check.
+  // time field is written afresh at the next check.  A text window of all
+  // 25 rows leaves no room for it: it is then not shown, whatever the
+  // settings say.
   void Start(int lastTextRow, bool localOnly);
   int LastTextRow() const { return lastTextRow_; }
+  bool Shown() const { return shown_; }
 
   // Every row below the text window blanked, then the caller's name, the
   // connection (or the local mode) and, with room for it, the banner.
   void Redraw();
   // The time field at row 25, column 72: the minutes left plus one and
-  // text 37 (number 9 = 1), else text 25.  Written only when what it shows
-  // would change: its text, or the cells that hold it.
-  void WriteTimeField(int64_t secondsLeft);
+  // their unit, or the paused text while the caller's clock is paused.
+  // Written only when what it shows would change: its text, or the cells
+  // that hold it.
+  void WriteTimeField(int64_t secondsLeft, bool paused);
   // The time field is still in place, as last written, on an untouched
   // bottom row.
   bool TimeFieldInPlace() const;
@@ -39,11 +43,12 @@ class StatusBar {
   void Write(int row, int col, std::string_view text);
 
  private:
-  uint8_t Attribute() const { return uint8_t(settings_.number(8)); }
+  uint8_t Attribute() const { return settings_.statusAttribute; }
 
   VideoBuffer& video_;
   const KitSettings& settings_;
   int lastTextRow_ = 23;
+  bool shown_ = true;
   bool localOnly_ = true;
 
   // The time field as last written, and what it showed.

@@ -28,7 +28,7 @@ constexpr size_t kChatWidth = 79;
 
 void SysopConsole::ConsolePoll() {
   bool lost = false;
-  if (kit_.settings_.number(7) == 1 && kit_.lineInUse_) lost = kit_.platform_.line.carrierLost();
+  if (kit_.settings_.watchCarrier && kit_.lineInUse_) lost = kit_.platform_.line.carrierLost();
   SysopCommands();
   if (lost) kit_.CarrierLossExit();
 }
@@ -42,11 +42,11 @@ void SysopConsole::SysopCommands() {
   kit_.ReadConsoleKey();
   const KitSettings& settings = kit_.settings_;
   CallerClock& clock = kit_.clock_;
-  const bool timeKeys = settings.number(14) == 1 && settings.number(9) != 0;
+  const bool timeKeys = settings.timeKeys && !clock.Paused();
   switch (next->scan) {
     case kAltR:
     case kAltX:
-      if (settings.number(12) == 1) {
+      if (settings.exitKeys) {
         kit_.leaving_ = true;
         kit_.LeaveDoor();
       }
@@ -72,7 +72,7 @@ void SysopConsole::SysopCommands() {
       break;
     case kAltC:
       clock.RestartIdleCount();
-      if (settings.number(16) == 0) SysopChat();
+      if (!chatRunning_) SysopChat();
       break;
     default:
       break;
@@ -88,11 +88,11 @@ void SysopConsole::RunShell() {
 
   const KitSettings& settings = kit_.settings_;
   LocalScreen& screen = kit_.screen_;
-  kit_.SendLine("\r\n" + settings.text(26));
+  kit_.SendLine("\r\n" + settings.shellStarted);
   kit_.video_.clear();
   screen.setCursor(1, 1);
-  kit_.ShowLocal("\r\n" + settings.text(27));
-  screen.setCursor(settings.number(11), 1);
+  kit_.ShowLocal("\r\n" + settings.shellHeader);
+  screen.setCursor(settings.shellRow, 1);
   // The caller learns of the shell before it starts, and the sysop sees
   // the screen the shell starts on.
   kit_.Flush();
@@ -100,18 +100,18 @@ void SysopConsole::RunShell() {
   kit_.ClockCheck(ClockForm::Redraw);
   kit_.ClockCheck(ClockForm::Refresh);
   screen.setCursor(1, 1);
-  kit_.SendLine("\r\n" + settings.text(28) + "\r\n");
+  kit_.SendLine("\r\n" + settings.shellEnded + "\r\n");
 }
 
 void SysopConsole::SysopChat() {
-  KitSettings& settings = kit_.settings_;
+  const KitSettings& settings = kit_.settings_;
   // The caller gets back after the chat the minutes left when it began.
   const int savedMinutes = kit_.MinutesLeft();
-  settings.number(9) = 0;
-  settings.number(16) = 1;
-  kit_.SendLine(settings.text(1));
-  kit_.ShowLocal(settings.text(2));
-  kit_.SendLine(settings.text(3));
+  kit_.clock_.SetPaused(true);
+  chatRunning_ = true;
+  kit_.SendLine(settings.chatStarted);
+  kit_.ShowLocal(settings.chatHint);
+  kit_.SendLine(settings.chatGreeting);
   kit_.FlushInput();
 
   Typist last = Typist::None;
@@ -140,7 +140,7 @@ void SysopConsole::SysopChat() {
       continue;
     }
     if (last != typist) {
-      kit_.SendText(settings.text(typist == Typist::Sysop ? 4 : 5));
+      kit_.SendText(typist == Typist::Sysop ? settings.beforeSysopKeys : settings.beforeCallerKeys);
       last = typist;
     }
     if (key.size() != 1) continue;  // an extended key
@@ -151,11 +151,12 @@ void SysopConsole::SysopChat() {
     ChatCharacter(key, line);
   }
 
-  kit_.SendLine(settings.text(6));
-  settings.number(16) = 0;
+  kit_.SendLine(settings.chatEnded);
+  chatRunning_ = false;
+  // The chat's last clock check still shows the clock paused.
   kit_.clock_.LimitFrom(kit_.clock_.Bios(), savedMinutes);
   kit_.ClockCheck(ClockForm::Refresh);
-  settings.number(9) = 1;
+  kit_.clock_.SetPaused(false);
   kit_.clock_.RestartIdleCount();
 }
 

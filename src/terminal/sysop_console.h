@@ -19,8 +19,8 @@ class SysopConsole {
  public:
   explicit SysopConsole(Terminal& kit) : kit_(kit) {}
 
-  // The carrier watch (number 7), then the sysop's commands; a lost
-  // carrier ends the call through the lost-carrier path.
+  // The carrier watch (when the settings ask for it), then the sysop's
+  // commands; a lost carrier ends the call through the lost-carrier path.
   void ConsolePoll();
   // The sysop's Alt-key command, when the next console key is an Alt chord.
   void SysopCommands();
@@ -35,6 +35,7 @@ class SysopConsole {
 
   Terminal& kit_;
   bool inShell_ = false;
+  bool chatRunning_ = false;
 };
 
 }  // namespace vorda

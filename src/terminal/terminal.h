@@ -44,17 +44,18 @@ class Terminal {
 
   // ---- Start, hang-up, the single exit ----------------------------------
   // Copies the settings, prepares the local screen and the caller's clock,
-  // opens the line (port text 33 "0": nothing is opened), paints the status
-  // bar, ends with a cleared screen.  A remote line is asked first whether a
+  // opens the line (port 0: nothing is opened), paints the status bar, ends
+  // with a cleared screen.  A remote line is asked first whether a
   // FOSSIL-style driver drives it; on this platform none does.
   void StartTerminal(const KitSettings& settings);
-  // Text 14 centred on the bottom status row; on a remote line DTR low for
-  // number 1 ticks, then high again.
+  // The hanging-up message centred on the bottom status row; on a remote
+  // line DTR low for its ticks, then high again.
   void HangUp();
-  // Text 15 on the bottom status row, a wait of number 4 ticks, LeaveDoor.
+  // The no-carrier message on the bottom status row, the wait after a lost
+  // carrier, LeaveDoor.
   [[noreturn]] void CarrierLossExit();
-  // Resets the caller's colours, shows text 17 (remote) or clears the local
-  // screen (local), raises the door-ending event (throws DoorEndingEvent
+  // Resets the caller's colours, shows the returning message (remote) or
+  // clears the local screen (local), raises the door-ending event (throws DoorEndingEvent
   // while armed, once), closes the line and throws ProgramExit{0}.
   [[noreturn]] void LeaveDoor();
   // Waits until the tick count has changed |n| times.
@@ -103,7 +104,7 @@ class Terminal {
 
   // ---- Status bar, caller's clock, sysop console --------------------------
   // The caller's clock checked now: the time field, the time warning (bell
-  // and text 29), the end of the allowance (TimeExpired).
+  // and the low-time warning), the end of the allowance (TimeExpired).
   void ClockCheck(ClockForm form);
   void StatusMessage(std::string_view text) { statusBar_.Message(text); }
   int MinutesLeft();
@@ -119,7 +120,7 @@ class Terminal {
   // to the console's note sink; never sent to the caller.
   void SysopNote(std::string_view message);
 
-  int EmulationMode() const { return emulationMode_; }
+  Emulation EmulationMode() const { return settings_.emulation; }
   int CurrentAttribute() const { return screen_.attribute(); }
   bool LocalOnly() const { return localOnly_; }
   const KitSettings& Settings() const { return settings_; }
@@ -164,7 +165,7 @@ class Terminal {
   // wait that is itself part of a way out is only cut short.
   bool TerminationCutsShort();
   // True when the call must end through the lost-carrier path: a
-  // termination signal, or (with the carrier watched, number 7) the line
+  // termination signal, or (with the carrier watched) the line
   // reports end of file, a hang-up, an error or a stall.
   bool LineGone();
   // The line gone ends the call through the lost-carrier path; a wait
@@ -187,7 +188,6 @@ class Terminal {
   KitSettings settings_;
   VideoBuffer video_;
   LocalScreen screen_;
-  int emulationMode_ = 0;
   bool localOnly_ = true;
   bool armed_ = false;
 
@@ -197,7 +197,6 @@ class Terminal {
   LineKind lineKind_ = LineKind::None;
   bool lineInUse_ = false;  // the caller's bytes go to and come from the line
 
-  int port_ = 0;
   bool leaving_ = false;  // a way out has begun
 
   StatusBar statusBar_{video_, settings_};

@@ -99,7 +99,7 @@ bool Terminal::TerminationCutsShort() {
 
 bool Terminal::LineGone() {
   if (platform_.waiter.terminationRequested()) return true;
-  return settings_.number(7) == 1 && lineInUse_ && platform_.line.carrierLost();
+  return settings_.watchCarrier && lineInUse_ && platform_.line.carrierLost();
 }
 
 bool Terminal::LineGoneCutsShort() {
@@ -142,7 +142,7 @@ int Terminal::KeyReady() {
 int Terminal::WaitForKey() {
   clock_.RestartIdleCount();
   bool warned = false;
-  const int64_t limit = settings_.number(3);
+  const int64_t limit = settings_.inactivityLimit;
   for (;;) {
     EndOnTermination();
     EndIfTimeExpired();
@@ -170,12 +170,12 @@ int Terminal::WaitForKey() {
     if (now < idleStart) now = (int64_t(bios) + Clock::kTicksPerDay) / kTicksPerCountedSecond;
     if (now - idleStart > limit - 30 && !warned) {
       RingBell();
-      SendLine(settings_.text(7));
+      SendLine(settings_.inactivityWarning);
       warned = true;
     }
     if (now - idleStart > limit) {
       leaving_ = true;
-      SendLine(settings_.text(8));
+      SendLine(settings_.inactivityHangUp);
       WaitTicks(54);
       HangUp();
       LeaveDoor();

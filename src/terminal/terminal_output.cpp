@@ -45,6 +45,10 @@ int codeForeground(char c) {
   return 0;
 }
 
+// ANSI and AVATAR move the cursor with a command; plain text (and a
+// negative code) only with line ends and blanks.
+bool movesByCommand(Emulation e) { return e == Emulation::Ansi || e == Emulation::Avatar; }
+
 }  // namespace
 
 void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg) {
@@ -131,7 +135,7 @@ void Terminal::EraseBack(int count) {
 }
 
 void Terminal::ClearScreen() {
-  SendText(emulationMode_ == 1 ? kAnsiClear : kFormFeed);
+  SendText(settings_.emulation == Emulation::Ansi ? kAnsiClear : kFormFeed);
   ClockCheck(ClockForm::Refresh);
   ClockCheck(ClockForm::Redraw);
 }
@@ -143,9 +147,9 @@ std::string Terminal::ColorSequence(PcColor fg, PcColor bg) const {
 }
 
 void Terminal::AppendColorSequence(std::string& out, int fg, int bg) const {
-  if (emulationMode_ == 0) return;
+  if (settings_.emulation == Emulation::Plain) return;
   const int current = CurrentAttribute();
-  if (emulationMode_ >= 2) {
+  if (settings_.emulation == Emulation::Avatar) {
     const int a = (bg * 16 + fg) & 255;
     if (a == current) return;
     out += kAvatarLead;
@@ -159,7 +163,7 @@ void Terminal::AppendColorSequence(std::string& out, int fg, int bg) const {
 void Terminal::SetColor(PcColor fg, PcColor bg) { SendText(ColorSequence(fg, bg)); }
 
 void Terminal::AppendGoto(std::string& out, int row, int col) const {
-  if (emulationMode_ >= 2) {
+  if (settings_.emulation == Emulation::Avatar) {
     out += kAvatarLead;
     out += kAvatarGoto;
     out += char(row);
@@ -175,7 +179,7 @@ void Terminal::AppendGoto(std::string& out, int row, int col) const {
 }
 
 void Terminal::GotoRowCol(int row, int col) {
-  if (emulationMode_ >= 1) {
+  if (movesByCommand(settings_.emulation)) {
     std::string move;
     AppendGoto(move, row, col);
     SendText(move);
@@ -212,7 +216,7 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
   auto piece = [&](size_t from) {
     if (out.size() > from) screen_.render(std::string_view(out).substr(from));
   };
-  if (emulationMode_ >= 1) {
+  if (movesByCommand(settings_.emulation)) {
     AppendGoto(out, row, col);
     piece(0);
   } else {

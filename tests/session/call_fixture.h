@@ -135,8 +135,7 @@ class CallTest : public ::testing::Test {
     start.session.connectSpeed = caller_.remote ? "38400 BAUD,N,8,1" : "0 BAUD,N,8,1";
     start.session.graphics = caller_.graphics;
     start.session.minutesLeft = std::to_string(caller_.minutes);
-    start.kit = BuildKitSettings(start.session);
-    WriteBannerLabels(start.kit, caller_.graphics);
+    start.graphics = ReadGraphicsCode(start.session.graphics);
     start.dates = Dates();
     start.configPath = "VORDA.CFG";
 

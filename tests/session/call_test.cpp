@@ -208,6 +208,45 @@ TEST_F(CallTest, TerminalCheckWarnsCallersWithoutAnsi) {
   }
 }
 
+// The caller's graphics code, as the drop file wrote it, through the whole
+// call: the emulation the caller is served in (its clear and its colours),
+// the banner's label on the sysop's screen and the terminal check's warning
+// each follow their own rule.
+TEST_F(CallTest, AGraphicsCodeDecidesEmulationBannerLabelAndWarning) {
+  const std::string ansiClear = "\x1b[0m\x1b[2J";
+  enum Colours { None, Ansi, Avatar };
+  struct Case {
+    std::string graphics;
+    std::string clear;
+    Colours colours;
+    std::string label;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"", "\f", None, "       ", true},         {"0", "\f", None, "(ASCII)", true},
+      {"1", ansiClear, Ansi, " (ANSI)", false},  {"2", "\f", Avatar, "  (AVT)", false},
+      {"3", "\f", Avatar, "  (AVT)", true},      {"2x", "\f", Avatar, "  (AVT)", true},
+      {"02", "\f", Avatar, "       ", true},     {" 1", ansiClear, Ansi, "       ", true},
+      {"Y", "\f", None, "  (AVT)", true},        {"-1", "\f", Ansi, "       ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("graphics \"" + c.graphics + "\"");
+    TearDown();
+    SetUp();
+    Machine({.graphics = c.graphics});
+    WriteWeek({});
+    Keys(c.warned ? "C4" : "4");
+    ASSERT_TRUE(Run().programExit);
+    const std::string sent = Sent();
+    EXPECT_TRUE(sent.starts_with(c.clear));
+    EXPECT_EQ(Contains(sent, "\x1b[3"), c.colours == Ansi);
+    EXPECT_EQ(Contains(sent, "\x16\x01"), c.colours == Avatar);
+    EXPECT_EQ(Contains(sent, "Ansi not detected ! "), c.warned);
+    EXPECT_TRUE(Contains(sent, "Returning you to Night Owl BBS"));
+    EXPECT_EQ(At(SysopScreen(), 24, 66, 14), c.label + "  (DOS)");
+  }
+}
+
 TEST_F(CallTest, ACallerAtTheTerminalCheckAcrossSaturdayMidnightJoinsTheNewWeek) {
   // The call starts on Saturday; while its plain-text caller reads the
   // warning, midnight passes and another node begins Sunday's week.

@@ -45,8 +45,12 @@ TEST_F(Startup, NoDropFileIsLocalMode) {
   EXPECT_EQ(s.minutesLeft, "20");
   EXPECT_FALSE(s.remote());
   EXPECT_EQ(r->configPath, "MY.CFG");
-  EXPECT_EQ(r->kit.text(24).substr(65), " (ANSI)  (DOS) ");  // columns 66 and 74
-  EXPECT_EQ(r->kit.text(30), "Unknown");
+  const KitSettings kit = BuildKitSettings(s, r->graphics, false);
+  EXPECT_EQ(kit.statusBanner.substr(65), " (ANSI)  (DOS) ");  // columns 66 and 74
+  EXPECT_EQ(kit.callerName, "Unknown");
+  EXPECT_EQ(kit.port, 0);
+  EXPECT_EQ(kit.emulation, Emulation::Ansi);
+  EXPECT_EQ(kit.minutesLeft, 20);
   EXPECT_EQ(r->dates.Weekday, 4);
   EXPECT_EQ(console, "");
 }
@@ -72,48 +76,75 @@ TEST_F(Startup, DropFileThatCannotBeUsedEndsWithTheMessage) {
 TEST_F(Startup, SessionGoesIntoTheKitSettings) {
   auto r = start("SBBS/DOOR.SYS");
   ASSERT_TRUE(r) << console;
-  const KitSettings& k = r->kit;
-  EXPECT_EQ(k.text(3), "\r\nHello Sam Jones, this is the Sysop.\r\n");
-  EXPECT_EQ(k.text(30), "Sam Jones");
-  EXPECT_EQ(k.text(32), "38400 Baud");
-  EXPECT_EQ(k.text(33), "0");
-  EXPECT_EQ(k.text(34), "");
-  EXPECT_EQ(k.text(35), "60");
   EXPECT_TRUE(r->session.remote());  // the socket it names, whatever the port digit says
+  const KitSettings k = BuildKitSettings(r->session, r->graphics, true);
+  EXPECT_EQ(k.chatGreeting, "\r\nHello Sam Jones, this is the Sysop.\r\n");
+  EXPECT_EQ(k.callerName, "Sam Jones");
+  EXPECT_EQ(k.remoteStatus, "38400 Baud");
+  EXPECT_EQ(k.port, 1);  // port "0", but a caller on a line
+  EXPECT_EQ(k.emulation, Emulation::Plain);
+  EXPECT_EQ(k.minutesLeft, 60);
   // No emulation label for an empty code: the banner keeps its blanks there.
-  EXPECT_EQ(k.text(24).substr(58), std::string(15, ' ') + " (DOS) ");
+  EXPECT_EQ(k.statusBanner.substr(58), std::string(15, ' ') + " (DOS) ");
 }
 
-TEST(KitTexts, BannerAndLabels) {
-  std::string banner = StatusBanner();
+TEST(KitTexts, TheGraphicsCodeDecidesEmulationBannerLabelAndTerminalCheck) {
+  const std::string banner = KitSettings{}.statusBanner;
   ASSERT_EQ(banner.size(), 80u);
-  EXPECT_NE(banner.find("v 1.02"), std::string::npos);
+  EXPECT_EQ(banner.substr(0, 46), " VORDA Door Series" + std::string(15, ' ') + "VORDA v 1.02 ");
   EXPECT_EQ(banner.substr(58), std::string(22, ' '));
 
   struct Case {
     const char* graphics;
+    Emulation emulation;
     const char* label;
-  } cases[] = {{"0", "(ASCII)"}, {"1", " (ANSI)"}, {"2", "  (AVT)"}, {"7", "  (AVT)"}, {"Y", "  (AVT)"},
-               {"10", ""},       {"", ""},         {"01", ""},        {"-1", ""}};
+    bool ansiReported;
+  } cases[] = {
+      {"0", Emulation::Plain, "(ASCII)", false},  {"1", Emulation::Ansi, " (ANSI)", true},
+      {"2", Emulation::Avatar, "  (AVT)", true},  {"7", Emulation::Avatar, "  (AVT)", false},
+      {"2x", Emulation::Avatar, "  (AVT)", false}, {"02", Emulation::Avatar, "", false},
+      {" 1", Emulation::Ansi, "", false},         {"1.6", Emulation::Ansi, "", false},
+      {"10", Emulation::Avatar, "", false},       {"Y", Emulation::Plain, "  (AVT)", false},
+      {"", Emulation::Plain, "", false},          {"-1", Emulation::Negative, "", false},
+      {"99999", Emulation::Avatar, "  (AVT)", false},
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(EmulationLabel(c.graphics), c.label) << c.graphics;
-    KitSettings k = BuildKitSettings(DoorSession{});
-    WriteBannerLabels(k, c.graphics);
+    const GraphicsCode code = ReadGraphicsCode(c.graphics);
+    EXPECT_EQ(code.emulation, c.emulation) << c.graphics;
+    EXPECT_EQ(code.label, c.label) << c.graphics;
+    EXPECT_EQ(code.ansiReported, c.ansiReported) << c.graphics;
+    DoorSession session;
+    session.graphics = c.graphics;
+    const KitSettings k = BuildKitSettings(session, code, false);
+    EXPECT_EQ(k.emulation, c.emulation) << c.graphics;
     std::string expected = banner;
     expected.replace(65, std::string_view(c.label).size(), c.label);
     expected.replace(73, 6, " (DOS)");
-    EXPECT_EQ(k.text(24), expected) << c.graphics;
+    EXPECT_EQ(k.statusBanner, expected) << c.graphics;
+  }
+}
+
+TEST(KitTexts, MinutesLeftAreRoundedHalvesToEven) {
+  struct Case {
+    const char* text;
+    int minutes;
+  } cases[] = {{"3.5", 4}, {"1.6", 2}, {"0.6", 1}, {"2.5", 2}, {"0.4", 0}, {"45", 45}, {" 7 min", 7}, {"", 0},
+               {"99999", 32767}};
+  for (const Case& c : cases) {
+    DoorSession session;
+    session.minutesLeft = c.text;
+    EXPECT_EQ(BuildKitSettings(session, {}, false).minutesLeft, c.minutes) << c.text;
   }
 }
 
 TEST(KitTexts, CodePageAndControlCharacters) {
-  KitSettings k = BuildKitSettings(DoorSession{});
-  EXPECT_EQ(k.text(1), "\f\r\n\r\nSysop Chat Mode Entered...");
-  EXPECT_EQ(k.text(2), "\xFE ESC to End Chat Mode\r\n");
-  EXPECT_EQ(k.text(27), "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
-  EXPECT_EQ(k.number(3), 600);
-  EXPECT_EQ(k.number(8), 5 * 16 + 0);
-  EXPECT_EQ(k.number(13), 0);
+  const KitSettings k;
+  EXPECT_EQ(k.chatStarted, "\f\r\n\r\nSysop Chat Mode Entered...");
+  EXPECT_EQ(k.chatHint, "\xFE ESC to End Chat Mode\r\n");
+  EXPECT_EQ(k.shellHeader, "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(k.inactivityLimit, 600);
+  EXPECT_EQ(k.statusAttribute, 5 * 16 + 0);
+  EXPECT_EQ(k.lowTimeWarningSeconds, 0);
 }
 
 }  // namespace

@@ -37,12 +37,11 @@ TEST(ChooseTransport, APortZeroDropFileIsACallerOnStandardIoUnlessLocal) {
     StartupResult start;
     start.session.dropFileKind = c.kind;
     start.options.local = c.local;
-    start.kit.text(33) = "0";
     const TransportChoice choice = ChooseTransport(start);
     EXPECT_EQ(CallerIsRemote(start), c.remote) << c.what;
     EXPECT_EQ(choice.kind, c.remote ? Kind::Stdio : Kind::None) << c.what;
     EXPECT_EQ(choice.localMode, !c.remote) << c.what;  // the sysop's console only in local mode
-    EXPECT_EQ(CallKitSettings(start).text(33), c.remote ? "1" : "0") << c.what;
+    EXPECT_EQ(CallKitSettings(start).port, c.remote ? 1 : 0) << c.what;
   }
 }
 
@@ -104,22 +103,27 @@ TEST(CallKitSettings, ARemoteCallerAlwaysHasAPort) {
     std::string commPort;
     DropTransport named;
     TransportOption option;
-    std::string port;
+    int port;
   };
   const Case cases[] = {
-      {"0", {}, TransportOption::None, "0"},
-      {"0", {DropTransportKind::Stdio, -1}, TransportOption::None, "1"},
-      {"0", {}, TransportOption::Stdio, "1"},
-      {"2", {}, TransportOption::None, "2"},
-      {"3", {}, TransportOption::Socket, "3"},
+      {"0", {}, TransportOption::None, 0},
+      {"0", {DropTransportKind::Stdio, -1}, TransportOption::None, 1},
+      {"0", {}, TransportOption::Stdio, 1},
+      {"2", {}, TransportOption::None, 2},
+      {"3", {}, TransportOption::Socket, 3},
+      // The port is a whole number, rounded: a caller on a line is never
+      // served as a local session.
+      {"0.6", {}, TransportOption::None, 1},
+      {"0.4", {}, TransportOption::None, 1},
+      {" 2", {}, TransportOption::None, 2},
+      {"COM", {}, TransportOption::None, 1},
   };
   for (const Case& c : cases) {
     StartupResult start;
     start.session.commPort = c.commPort;
     start.session.transport = c.named;
     start.options.transport = c.option;
-    start.kit.text(33) = c.commPort;
-    EXPECT_EQ(CallKitSettings(start).text(33), c.port) << c.commPort;
+    EXPECT_EQ(CallKitSettings(start).port, c.port) << c.commPort;
   }
 }
 

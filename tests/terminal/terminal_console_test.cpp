@@ -66,7 +66,7 @@ TEST(ConsolePoll, AltKeysDuringAKeyWaitAndAHotKeyPrompt) {
   struct Case {
     const char* what;
     ConsoleKey key;
-    int16_t exitKeys;  // number 12
+    bool exitKeys;
     Outcome outcome;
   };
   const Case cases[] = {
@@ -74,7 +74,7 @@ TEST(ConsolePoll, AltKeysDuringAKeyWaitAndAHotKeyPrompt) {
       {"Alt-X, exit keys off", {std::string{'\0', char(kAltX)}, true, kAltX}, 0, Continues},
       {"Alt-R", {std::string{'\0', char(kAltR)}, true, kAltR}, 1, Ends},
       {"Alt-R, exit keys off", {std::string{'\0', char(kAltR)}, true, kAltR}, 0, Continues},
-      {"Alt-H, whatever number 12", {std::string{'\0', char(kAltH)}, true, kAltH}, 0, HangsUpAndEnds},
+      {"Alt-H, whatever the exit keys", {std::string{'\0', char(kAltH)}, true, kAltH}, 0, HangsUpAndEnds},
       {"Alt with a letter is used up", {std::string{'\0', char(30)}, true, 30}, 1, Continues},
   };
   for (const bool hotKey : {false, true}) for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(ConsolePoll, AltKeysDuringAKeyWaitAndAHotKeyPrompt) {
     const auto wait = [hotKey](Terminal& kit) { return hotKey ? kit.WaitValidKey("K") : kit.WaitKey(); };
     KitHarness h({.remote = true}, false);
     KitSettings settings = fake::TypicalKitSettings(h.options);
-    settings.number(12) = c.exitKeys;
+    settings.exitKeys = c.exitKeys;
     h.Start(settings);
     h.kit.ArmDoorEnding();
     const uint64_t start = h.fake.clock.now();
@@ -113,7 +113,7 @@ TEST(ConsolePoll, BytesFromTheCallersLineAreNeverSysopCommands) {
 TEST(ConsolePoll, TimeKeysMoveTheLimitBy60Ticks) {
   struct Case {
     std::vector<unsigned char> keys;
-    int16_t timeKeys;  // number 14
+    bool timeKeys;
     int64_t shift;
   };
   const Case cases[] = {
@@ -125,7 +125,7 @@ TEST(ConsolePoll, TimeKeysMoveTheLimitBy60Ticks) {
   for (const Case& c : cases) {
     KitHarness h({.minutes = 5}, false);
     KitSettings settings = fake::TypicalKitSettings(h.options);
-    settings.number(14) = c.timeKeys;
+    settings.timeKeys = c.timeKeys;
     h.Start(settings);
     const uint64_t start = h.fake.clock.now();
     for (unsigned char scan : c.keys) h.fake.console.alt(scan, start + 5);
@@ -155,7 +155,7 @@ TEST(ConsolePoll, ALostCarrierIsNoticedAtOnceInEveryWait) {
     call.fp.fakeLine.dropCarrier(drop);
     call.fp.fakeLine.receive("x", drop + 1);  // keys afterwards change nothing
     EXPECT_THROW(c.wait(call.kit), DoorEndingEvent) << c.what;
-    EXPECT_EQ(call.fp.clock.now(), drop + 18) << c.what;  // text 15, then number 4 ticks
+    EXPECT_EQ(call.fp.clock.now(), drop + 18) << c.what;  // the no-carrier message, then its wait
     ASSERT_GE(call.log.bottomRows.size(), 2u);
     EXPECT_EQ(call.log.bottomRows[call.log.bottomRows.size() - 2], centred("No Carrier, Communication Lost."))
         << c.what;
@@ -183,7 +183,7 @@ TEST(HangUp, HoldsDtrLowItsFullTimeWhileTheCarrierDrops) {
 
 TEST(ConsolePoll, WithTheCarrierWatchOffTheWaitGoesOn) {
   KitSettings settings = fake::TypicalKitSettings({.remote = true});
-  settings.number(7) = 0;
+  settings.watchCarrier = false;
   LoggedCall call(settings);
   call.fp.fakeLine.dropCarrier(call.fp.clock.now() + 100);
   call.fp.console.type("k", call.fp.clock.now() + 500);
@@ -213,7 +213,7 @@ TEST(ConsolePoll, AltJRunsTheShellAndTheCallersClockKeepsRunning) {
   EXPECT_NE(sent.find("\r\n\r\nThe Sysop has shelled to DOS...\r\n"), std::string::npos);
   EXPECT_NE(sent.find("\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n"), std::string::npos);
   EXPECT_EQ(sent.find("Type EXIT"), std::string::npos);  // local only
-  // The shell starts on a cleared screen with text 27, at row number 11.
+  // The shell starts on a cleared screen with its header, at the shell row.
   EXPECT_EQ(call.log.atShell.rowText(2).substr(0, 25), "Sysop DOS Shell Function:");
   EXPECT_EQ(call.log.atShell.rowText(4).substr(0, 27), "Type EXIT to return to door");
   EXPECT_EQ(call.log.atShell.cursorRow, 5);
@@ -226,8 +226,8 @@ TEST(ConsolePoll, AltJRunsTheShellAndTheCallersClockKeepsRunning) {
 
 KitSettings chatSettings() {
   KitSettings settings = fake::TypicalKitSettings({.remote = true});
-  settings.text(4) = "<S>";
-  settings.text(5) = "<C>";
+  settings.beforeSysopKeys = "<S>";
+  settings.beforeCallerKeys = "<C>";
   return settings;
 }
 
@@ -254,8 +254,11 @@ TEST(SysopChat, EchoesBothTypistsMarksEachChangeAndOnlyTheSysopsEscEndsIt) {
             "\r\n\r\nSysop Chat Mode Ended.\r\n\r\n");
   EXPECT_EQ(h.fake.clock.now(), t + 80);
   EXPECT_EQ(h.Row(4), cp437("■") + " ESC to End Chat Mode");  // the sysop's hint, local only
-  EXPECT_EQ(h.kit.Settings().number(9), 1);
-  EXPECT_EQ(h.kit.Settings().number(16), 0);
+  // The chat's own last check still shows it paused; the next shows the
+  // minutes again.
+  EXPECT_EQ(h.Row(25).substr(70), "  Paused");
+  h.kit.ClockCheck(ClockForm::Refresh);
+  EXPECT_EQ(h.Row(25).substr(70), "  21 min.");
 }
 
 TEST(SysopChat, WrapsTheWordBeingTypedAt79Characters) {

@@ -162,7 +162,7 @@ TEST(WaitKey, HangsUpAfter601CountedSeconds) {
     h.kit.ArmDoorEnding();
     const uint64_t start = h.fake.clock.now();
     EXPECT_THROW(h.kit.WaitKey(), DoorEndingEvent);
-    // Text 8, 54 ticks, then the hang-up (DTR low for 55 ticks on a line).
+    // The hang-up notice, 54 ticks, then the hang-up (DTR low for 55 ticks on a line).
     EXPECT_EQ(h.fake.clock.now(), countedMoment(start, 601) + 54 + (remote ? 55 : 0)) << remote;
     if (remote) {
       EXPECT_EQ(count(h.Sent(), kWarning), 1u);

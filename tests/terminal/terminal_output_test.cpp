@@ -21,7 +21,7 @@ const std::string ESC = "\x1b";
 void setAttribute(Terminal& kit, int attribute) { kit.ShowLocal(std::string{22, 1, char(attribute)}); }
 
 struct ColorCase {
-  const char* graphics;
+  Emulation emulation;
   int current;  // CurrentAttribute before
   int fg, bg;
   std::string expected;
@@ -31,46 +31,47 @@ TEST(ColorSequence, ComparesWithTheLocalScreensColourInEachEmulation) {
   const ColorCase cases[] = {
       // ANSI: bold when a bright colour follows a dark one, a reset the
       // other way round (which also clears the caller's background).
-      {"1", 0x1F, 7, 1, ESC + "[0m" + ESC + "[37m" + ESC + "[44m"},
-      {"1", 0x07, 14, 0, ESC + "[1m" + ESC + "[33m"},
-      {"1", 0x3B, 11, 3, ""},
-      {"1", 0x0C, 4, 0, ESC + "[0m" + ESC + "[31m"},
-      {"1", 0x07, 3, 0, ESC + "[36m"},
-      {"1", 0x07, 7, 4, ESC + "[41m"},
-      {"1", 0x0E, 15, 0, ESC + "[37m"},
-      {"1", 0x07, 7, 9, ESC + "[44m"},  // no blink in ANSI
+      {Emulation::Ansi, 0x1F, 7, 1, ESC + "[0m" + ESC + "[37m" + ESC + "[44m"},
+      {Emulation::Ansi, 0x07, 14, 0, ESC + "[1m" + ESC + "[33m"},
+      {Emulation::Ansi, 0x3B, 11, 3, ""},
+      {Emulation::Ansi, 0x0C, 4, 0, ESC + "[0m" + ESC + "[31m"},
+      {Emulation::Ansi, 0x07, 3, 0, ESC + "[36m"},
+      {Emulation::Ansi, 0x07, 7, 4, ESC + "[41m"},
+      {Emulation::Ansi, 0x0E, 15, 0, ESC + "[37m"},
+      {Emulation::Ansi, 0x07, 7, 9, ESC + "[44m"},  // no blink in ANSI
       // AVATAR: one attribute command, nothing when the colour is already set.
-      {"2", 0x07, 14, 1, std::string{22, 1, 30}},
-      {"2", 0x1E, 14, 1, ""},
-      {"2", 0x07, 15, 9, std::string{22, 1, char(0x9F)}},
-      {"5", 0x07, 0, 0, std::string{22, 1, 0}},
+      {Emulation::Avatar, 0x07, 14, 1, std::string{22, 1, 30}},
+      {Emulation::Avatar, 0x1E, 14, 1, ""},
+      {Emulation::Avatar, 0x07, 15, 9, std::string{22, 1, char(0x9F)}},
+      {Emulation::Avatar, 0x07, 0, 0, std::string{22, 1, 0}},
       // Plain text never gets colours.
-      {"0", 0x07, 14, 1, ""},
-      {"", 0x07, 12, 0, ""},
+      {Emulation::Plain, 0x07, 14, 1, ""},
+      // A negative code gets the ANSI colours.
+      {Emulation::Negative, 0x07, 14, 0, ESC + "[1m" + ESC + "[33m"},
   };
   for (const ColorCase& c : cases) {
-    KitHarness h({.graphics = c.graphics});
+    KitHarness h({.emulation = c.emulation});
     setAttribute(h.kit, c.current);
     EXPECT_EQ(h.kit.ColorSequence(PcColor(c.fg), PcColor(c.bg)), c.expected)
-        << "graphics " << c.graphics << " current " << c.current << " request " << c.fg << "/" << c.bg;
+        << "emulation " << int(c.emulation) << " current " << c.current << " request " << c.fg << "/" << c.bg;
   }
 }
 
 TEST(SetColor, SendsTheSameColourOnlyOnce) {
-  for (const char* graphics : {"1", "2"}) {
-    KitHarness h({.remote = true, .graphics = graphics});
+  for (const Emulation emulation : {Emulation::Ansi, Emulation::Avatar}) {
+    KitHarness h({.remote = true, .emulation = emulation});
     const std::string before = h.Sent();
     h.kit.SetColor(PcColor::Yellow, PcColor::Blue);
     const std::string once = h.Sent();
     h.kit.SetColor(PcColor::Yellow, PcColor::Blue);
-    EXPECT_GT(once.size(), before.size()) << graphics;
-    EXPECT_EQ(h.Sent(), once) << graphics;
-    EXPECT_EQ(h.kit.CurrentAttribute(), 0x1E) << graphics;
+    EXPECT_GT(once.size(), before.size()) << int(emulation);
+    EXPECT_EQ(h.Sent(), once) << int(emulation);
+    EXPECT_EQ(h.kit.CurrentAttribute(), 0x1E) << int(emulation);
   }
 }
 
 struct GotoCase {
-  const char* graphics;
+  Emulation emulation;
   int fromRow, fromCol;  // the local cursor before
   int row, col;
   std::string expected;
@@ -79,24 +80,25 @@ struct GotoCase {
 
 TEST(GotoRowCol, MovesInEachEmulationAndOnlyDownAndRightInPlainText) {
   const GotoCase cases[] = {
-      {"1", 1, 1, 12, 40, ESC + "[12;40H", 12, 40},
-      {"1", 1, 1, 30, 90, ESC + "[30;90H", 23, 80},  // sent unchanged, clamped locally
-      {"2", 1, 1, 12, 40, std::string{22, 8, 12, 40}, 12, 40},
+      {Emulation::Ansi, 1, 1, 12, 40, ESC + "[12;40H", 12, 40},
+      {Emulation::Ansi, 1, 1, 30, 90, ESC + "[30;90H", 23, 80},  // sent unchanged, clamped locally
+      {Emulation::Avatar, 1, 1, 12, 40, std::string{22, 8, 12, 40}, 12, 40},
       // Plain text: line ends down to the row, then blanks up to one column
       // past the one asked for.
-      {"0", 1, 1, 3, 5, "\r\n\r\n     ", 3, 6},
-      {"0", 5, 10, 5, 12, "   ", 5, 13},
-      {"0", 5, 10, 2, 12, "   ", 5, 13},  // a row above: no line ends
-      {"0", 5, 10, 2, 5, "", 5, 10},       // above and to the left: nothing
+      {Emulation::Plain, 1, 1, 3, 5, "\r\n\r\n     ", 3, 6},
+      {Emulation::Plain, 5, 10, 5, 12, "   ", 5, 13},
+      {Emulation::Plain, 5, 10, 2, 12, "   ", 5, 13},  // a row above: no line ends
+      {Emulation::Plain, 5, 10, 2, 5, "", 5, 10},       // above and to the left: nothing
+      {Emulation::Negative, 1, 1, 2, 3, "\r\n   ", 2, 4},  // a negative code moves as plain text
   };
   for (const GotoCase& c : cases) {
-    KitHarness h({.remote = true, .graphics = c.graphics});
+    KitHarness h({.remote = true, .emulation = c.emulation});
     h.kit.Local().setCursor(c.fromRow, c.fromCol);
     const size_t before = h.Sent().size();
     h.kit.GotoRowCol(c.row, c.col);
-    EXPECT_EQ(h.Sent().substr(before), c.expected) << c.graphics << " to " << c.row << "," << c.col;
-    EXPECT_EQ(h.kit.Local().row(), c.endRow) << c.graphics << " to " << c.row << "," << c.col;
-    EXPECT_EQ(h.kit.Local().col(), c.endCol) << c.graphics << " to " << c.row << "," << c.col;
+    EXPECT_EQ(h.Sent().substr(before), c.expected) << int(c.emulation) << " to " << c.row << "," << c.col;
+    EXPECT_EQ(h.kit.Local().row(), c.endRow) << int(c.emulation) << " to " << c.row << "," << c.col;
+    EXPECT_EQ(h.kit.Local().col(), c.endCol) << int(c.emulation) << " to " << c.row << "," << c.col;
   }
 }
 
@@ -108,7 +110,7 @@ class SendLog final : public NoLine {
 };
 
 struct CodedCase {
-  const char* graphics;
+  Emulation emulation;
   std::string text;
   std::vector<std::string> pieces;  // after the cursor move
 };
@@ -116,32 +118,33 @@ struct CodedCase {
 // The cursor move and every piece of the text leave in one send.
 TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTheMoveAndTheTextAsOne) {
   const CodedCase cases[] = {
-      {"1", "@X0EHELLO @X0FWORLD", {ESC + "[1m" + ESC + "[33m", "HELLO ", ESC + "[37m", "WORLD"}},
-      {"2", "@X1FHi", {std::string{22, 1, 0x1F}, "Hi"}},
-      {"2", "@X8Ab", {std::string{22, 1, char(0x8A)}, "b"}},  // background 8 blinks in AVATAR
-      {"1", "a@xb", {"a", "xb"}},                             // lower-case x is no code
-      {"1", "a@Qb", {"a", "Qb"}},                             // the "@" alone is dropped
-      {"1", "@@X04z", {ESC + "[31m", "z"}},                   // a second "@" starts the code
-      {"1", "ab@X", {"ab"}},                                  // codes cut short are dropped
-      {"1", "ab@X0", {"ab"}},
-      {"1", "@X0e!", {ESC + "[1m" + ESC + "[33m", "!"}},  // lower-case hexadecimal digit
-      {"1", "@X0Z!", {ESC + "[30m", "!"}},                // not a digit: colour 0
-      {"1", "@XZ7!", {"!"}},                              // background not a digit: 0
-      {"0", "@X0EHi@X0F!", {"Hi", "!"}},
+      {Emulation::Ansi, "@X0EHELLO @X0FWORLD", {ESC + "[1m" + ESC + "[33m", "HELLO ", ESC + "[37m", "WORLD"}},
+      {Emulation::Avatar, "@X1FHi", {std::string{22, 1, 0x1F}, "Hi"}},
+      {Emulation::Avatar, "@X8Ab", {std::string{22, 1, char(0x8A)}, "b"}},  // background 8 blinks in AVATAR
+      {Emulation::Ansi, "a@xb", {"a", "xb"}},                             // lower-case x is no code
+      {Emulation::Ansi, "a@Qb", {"a", "Qb"}},                             // the "@" alone is dropped
+      {Emulation::Ansi, "@@X04z", {ESC + "[31m", "z"}},                   // a second "@" starts the code
+      {Emulation::Ansi, "ab@X", {"ab"}},                                  // codes cut short are dropped
+      {Emulation::Ansi, "ab@X0", {"ab"}},
+      {Emulation::Ansi, "@X0e!", {ESC + "[1m" + ESC + "[33m", "!"}},  // lower-case hexadecimal digit
+      {Emulation::Ansi, "@X0Z!", {ESC + "[30m", "!"}},                // not a digit: colour 0
+      {Emulation::Ansi, "@XZ7!", {"!"}},                              // background not a digit: 0
+      {Emulation::Plain, "@X0EHi@X0F!", {"Hi", "!"}},
   };
   for (const CodedCase& c : cases) {
     fake::FakePlatform fp;
     SendLog log;
     Platform platform{fp.clock, fp.calendar, fp.console, log, fp.waiter};
     Terminal kit(platform);
-    KitSettings settings = fake::TypicalKitSettings({.remote = true, .graphics = c.graphics});
+    KitSettings settings = fake::TypicalKitSettings({.remote = true, .emulation = c.emulation});
     kit.StartTerminal(settings);
     setAttribute(kit, 7);  // colour 7 on 0 is already set: no colour send
     log.sends.clear();
     kit.PrintCoded(c.text, 1, 1, PcColor::LightGray, PcColor::Black);
     // To (1, 1) from (1, 1): plain text moves right by a blank.
-    const std::string graphics = c.graphics;
-    std::string expected = graphics == "1" ? ESC + "[1;1H" : graphics == "2" ? std::string{22, 8, 1, 1} : " ";
+    std::string expected = c.emulation == Emulation::Ansi     ? ESC + "[1;1H"
+                           : c.emulation == Emulation::Avatar ? std::string{22, 8, 1, 1}
+                                                              : " ";
     for (const std::string& piece : c.pieces) expected += piece;
     EXPECT_EQ(log.sends, std::vector<std::string>{expected}) << c.text;
   }
@@ -174,14 +177,14 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
   };
   // Three minutes, the warning under 120 seconds: 1084 ticks on; the limit
   // 3258 ticks, and 28 past it the time has run out.
-  for (const char* graphics : {"0", "1", "2"}) {
+  for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar}) {
     for (uint64_t ticks : {0, 1084, 3258 + 28}) {
       std::string sent[2], screen[2];
       bool ended[2] = {false, false};
       for (int way = 0; way < 2; ++way) {
-        KitHarness h({.remote = true, .graphics = graphics, .minutes = 3}, false);
+        KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
         KitSettings settings = fake::TypicalKitSettings(h.options);
-        settings.number(13) = 120;
+        settings.lowTimeWarningSeconds = 120;
         h.Start(settings);
         h.fake.clock.advance(ticks);
         try {
@@ -192,10 +195,10 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
         sent[way] = h.Sent();
         for (int row = 1; row <= 25; ++row) screen[way] += h.Row(row) + "\n";
       }
-      EXPECT_EQ(sent[0], sent[1]) << graphics << " " << ticks;
-      EXPECT_EQ(screen[0], screen[1]) << graphics << " " << ticks;
-      EXPECT_EQ(ended[0], ended[1]) << graphics << " " << ticks;
-      EXPECT_EQ(ended[0], ticks > 3258) << graphics << " " << ticks;
+      EXPECT_EQ(sent[0], sent[1]) << int(emulation) << " " << ticks;
+      EXPECT_EQ(screen[0], screen[1]) << int(emulation) << " " << ticks;
+      EXPECT_EQ(ended[0], ended[1]) << int(emulation) << " " << ticks;
+      EXPECT_EQ(ended[0], ticks > 3258) << int(emulation) << " " << ticks;
     }
   }
 }
@@ -220,18 +223,18 @@ TEST(Output, ElementaryTextsReachBothSides) {
 }
 
 TEST(ClearScreen, SendsTheEmulationsClearAndRepaintsTheStatusBar) {
-  for (const char* graphics : {"0", "1", "2"}) {
-    KitHarness h({.remote = true, .graphics = graphics});
+  for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar, Emulation::Negative}) {
+    KitHarness h({.remote = true, .emulation = emulation});
     h.kit.SendText("junk");
     h.kit.Local().video().write(25, 1, "XXXX", 7);
     const size_t before = h.Sent().size();
     h.kit.ClearScreen();
-    const std::string expected = std::string(graphics) == "1" ? ESC + "[0m" + ESC + "[2J" : "\f";
-    EXPECT_EQ(h.Sent().substr(before), expected) << graphics;
-    EXPECT_EQ(h.Row(1), "") << graphics;
-    EXPECT_EQ(h.Row(25).substr(0, 12), " Test Caller") << graphics;
+    const std::string expected = emulation == Emulation::Ansi ? ESC + "[0m" + ESC + "[2J" : "\f";
+    EXPECT_EQ(h.Sent().substr(before), expected) << int(emulation);
+    EXPECT_EQ(h.Row(1), "") << int(emulation);
+    EXPECT_EQ(h.Row(25).substr(0, 12), " Test Caller") << int(emulation);
     // The form feed leaves the local screen in cyan.
-    EXPECT_EQ(h.kit.CurrentAttribute(), std::string(graphics) == "1" ? 7 : 3) << graphics;
+    EXPECT_EQ(h.kit.CurrentAttribute(), emulation == Emulation::Ansi ? 7 : 3) << int(emulation);
   }
 }
 
@@ -267,7 +270,7 @@ TEST(LeaveDoor, RaisesTheArmedEventOnceThenClosesAndEnds) {
 }
 
 TEST(LeaveDoor, PlainTextGetsNoResetAndALocalSessionAClearedScreen) {
-  KitHarness remote({.remote = true, .graphics = "0"});
+  KitHarness remote({.remote = true, .emulation = Emulation::Plain});
   EXPECT_THROW(remote.kit.LeaveDoor(), ProgramExit);
   EXPECT_EQ(remote.fake.fakeLine.written.find(ESC), std::string::npos);
 

@@ -26,7 +26,7 @@ std::string timeField(const KitHarness& h) { return h.kit.Video().rowText(25).su
 TEST(StartTerminal, PaintsTheStatusBarForLocalAndRemoteSessions) {
   KitHarness local;
   EXPECT_EQ(local.Row(25), " Test Caller" + std::string(29, ' ') + "Local Mode" + std::string(20, ' ') + " 20 min.");
-  EXPECT_EQ(local.Row(24), " Test Door Series                 VORDA  v 1.02");
+  EXPECT_EQ(local.Row(24), " VORDA Door Series" + std::string(15, ' ') + "VORDA v 1.02");
   for (int row : {24, 25})
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(local.kit.Video().at(row, col).attr, kStatusAttr) << row << "," << col;
   EXPECT_TRUE(local.kit.LocalOnly());
@@ -77,12 +77,11 @@ TEST(StartTerminal, TheLastTextRowDecidesTheStatusBar) {
   for (const Case& c : cases) {
     KitHarness h({}, false);
     KitSettings settings = fake::TypicalKitSettings();
-    settings.number(6) = c.lastTextRow;
+    settings.lastTextRow = c.lastTextRow;
     h.Start(settings);
     EXPECT_EQ(h.kit.Video().at(24, 1).attr == kStatusAttr, c.banner) << c.lastTextRow;
-    EXPECT_EQ(h.Row(24).starts_with(" Test Door"), c.banner) << c.lastTextRow;
+    EXPECT_EQ(h.Row(24).starts_with(" VORDA Door"), c.banner) << c.lastTextRow;
     EXPECT_EQ(h.Row(25).starts_with(" Test Caller"), c.bottomRow) << c.lastTextRow;
-    EXPECT_EQ(h.kit.Settings().number(17), c.bottomRow ? 1 : 0) << c.lastTextRow;
     EXPECT_EQ(h.kit.Local().windowBottom(), c.windowBottom) << c.lastTextRow;
   }
 }
@@ -122,20 +121,6 @@ TEST(ClockCheck, ChecksWithinOneTickStillRepairTheField) {
   h.fake.clock.advance(18);  // 59 seconds left
   h.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(timeField(h).substr(0, 8), " 1 min. ");
-}
-
-TEST(StartTerminal, MinutesLeftFromADropFileAreRoundedHalvesToEven) {
-  struct Case {
-    const char* text;
-    int minutes;
-  } cases[] = {{"3.5", 4}, {"1.6", 2}, {"0.6", 1}, {"2.5", 2}, {"0.4", 0}, {"45", 45}, {" 7 min", 7}, {"", 0}};
-  for (const Case& c : cases) {
-    KitHarness h({}, false);
-    KitSettings settings = fake::TypicalKitSettings();
-    settings.text(35) = c.text;
-    h.Start(settings);
-    EXPECT_EQ(h.kit.MinutesLeft(), c.minutes) << c.text;
-  }
 }
 
 TEST(ClockCheck, MinutesLeftCountsFromTheAllowance) {
@@ -194,7 +179,7 @@ TEST(TimeWarning, ComesOnceWhenNumber13IsSet) {
   for (int16_t threshold : {0, 120}) {
     KitHarness h({.remote = true, .minutes = 3}, false);
     KitSettings settings = fake::TypicalKitSettings(h.options);
-    settings.number(13) = threshold;
+    settings.lowTimeWarningSeconds = threshold;
     h.Start(settings);
     // 3 minutes: fewer than 120 seconds are left from 1084 ticks on.
     h.fake.console.type("q", h.fake.clock.now() + 1084);
