@@ -9,7 +9,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/drop_file.h"
-#include "terminal/text_helpers.h"
+#include "session/text_helpers.h"
 
 namespace vorda {
 

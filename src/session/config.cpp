@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "session/text_helpers.h"
 #include "terminal/text_helpers.h"
 
 namespace vorda {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "session/text_helpers.h"
 #include "terminal/text_helpers.h"
 
 namespace vorda {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/text_helpers.h"
+#include "session/text_helpers.h"
 
 namespace vorda {
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "session/drop_file.h"
+#include "session/text_helpers.h"
 #include "terminal/text_helpers.h"
 
 namespace vorda {
