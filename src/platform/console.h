@@ -38,6 +38,9 @@ class Console {
 
   // Mirrors the screen on the sysop's terminal (only what changed).
   virtual void present(const VideoBuffer& screen) = 0;
+  // False when present() draws nothing, so the screen need not be up to
+  // date for it.
+  virtual bool drawsScreen() const { return true; }
 
   // Sounds the bell on the sysop's terminal.
   virtual void bell() = 0;

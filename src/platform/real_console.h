@@ -79,6 +79,7 @@ class HeadlessConsole final : public RealConsole {
   std::optional<ConsoleKey> peekKey() override { return std::nullopt; }
   std::optional<ConsoleKey> readKey() override { return std::nullopt; }
   void present(const VideoBuffer&) override {}
+  bool drawsScreen() const override { return false; }
   void bell() override {}
   void runShell() override {}
   void note(std::string_view message) override;

@@ -12,6 +12,28 @@ namespace vorda {
 namespace {
 
 constexpr uint8_t kEsc = 27;
+constexpr uint8_t kAvatarLead = 22;
+constexpr uint8_t kFormFeed = 12;
+
+// The most renderLater() keeps before it renders: a whole screen of text
+// with its colour changes, several times over.
+constexpr size_t kMostKept = 16 * 1024;
+
+// The first byte from `p` on that is below 28 (every byte from 28 on is a
+// plain character), or `end`.
+const uint8_t* nextBelow28(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(27);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes));
+    if (below != 0) return p + __builtin_ctz(unsigned(below));
+    p += 16;
+  }
+#endif
+  while (p < end && *p >= 28) ++p;
+  return p;
+}
 
 // ANSI colour index 0..7 to PC colour.
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -21,6 +43,7 @@ constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 LocalScreen::LocalScreen(VideoBuffer& video) : video_(video) {}
 
 void LocalScreen::reset(int lastTextRow, bool avatarEnabled) {
+  settle();
   attribute_ = 7;
   parser_.reset();
   parser_.setAvatar(avatarEnabled);
@@ -42,6 +65,11 @@ void LocalScreen::reset(int lastTextRow, bool avatarEnabled) {
 }
 
 void LocalScreen::render(std::string_view text) {
+  settle();
+  draw(text);
+}
+
+void LocalScreen::draw(std::string_view text) {
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
@@ -70,14 +98,141 @@ void LocalScreen::render(std::string_view text) {
   syncHardwareCursor();
 }
 
-// ESC [ with numbers and a cursor move or colour change at its end, whole
-// in the text, as the parser would carry it out (the colour changes and
-// cursor moves of every screen); the bytes it took, or 0 when the sequence
-// is anything else, for the parser to read.
 size_t LocalScreen::cursorOrColour(const uint8_t* start, const uint8_t* end) {
+  ScreenCommand cmd;
+  const size_t n = readCursorOrColour(start, end, cmd);
+  if (n) execute(cmd);
+  return n;
+}
+
+void LocalScreen::renderLater(std::string_view text) {
+  if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
+    render(text);
+    return;
+  }
+  const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* end = begin + text.size();
+  uint8_t attribute = this->attribute();
+  bool insert = kept_.empty() ? insert_ : keptInsert_;
+  // The last clear: where it starts, and the colour and insert mode the
+  // window is cleared with.
+  const uint8_t* clear = nullptr;
+  uint8_t attributeAtClear = 0;
+  bool insertAtClear = false;
+  auto cleared = [&](const uint8_t* at) {
+    clear = at;
+    attributeAtClear = attribute;
+    insertAtClear = insert;
+  };
+  for (const uint8_t* p = begin;;) {
+    p = nextBelow28(p, end);
+    if (p == end) break;
+    const size_t left = size_t(end - p);
+    if (ScreenParser::printsInGround(*p) || *p == '\r' || *p == '\n' || *p == '\b' || *p == '\t') {
+      ++p;
+    } else if (*p == kFormFeed) {
+      cleared(p);
+      attribute = 3;
+      ++p;
+    } else if (left >= 4 && std::string_view(reinterpret_cast<const char*>(p), 4) == "\x1b[2J") {
+      cleared(p);
+      p += 4;
+    } else if (const size_t n = *p == kEsc ? keptSequence(p, end, attribute) : 0) {
+      p += n;
+    } else if (*p == kAvatarLead && parser_.avatar() && left >= 3 && p[1] == 1) {
+      attribute = p[2];  // a colour, which also ends insert mode
+      insert = false;
+      p += 3;
+    } else if (*p == kAvatarLead && parser_.avatar() && left >= 4 && p[1] == 8) {
+      insert = false;  // a cursor move, which also ends insert mode
+      p += 4;
+    } else {
+      // Anything else is rendered at once, after what was kept.
+      render(text);
+      return;
+    }
+  }
+  if (clear) {
+    // The clear blanks every cell of the window, and nothing kept writes
+    // outside it: what comes before it only leaves the colour and the
+    // insert mode the clear finds.
+    kept_.clear();
+    attribute_ = attributeAtClear;
+    insert_ = insertAtClear;
+    begin = clear;
+  }
+  kept_.append(reinterpret_cast<const char*>(begin), size_t(end - begin));
+  keptAttribute_ = attribute;
+  keptInsert_ = insert;
+  if (kept_.size() > kMostKept) settle();
+}
+
+// An ESC [ sequence that the fast path of draw() carries out, whole in the
+// text: a cursor move leaves the colour, a colour change makes `attribute`
+// what it would make the screen's.  The bytes it takes, or 0 for any other.
+size_t LocalScreen::keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute) {
   const uint8_t* p = start + 1;
   if (p == end || *p++ != '[') return 0;
-  ScreenCommand cmd;
+  // The parameters as draw() stores them: only those with a digit, at most
+  // kMaxParams; a colour change takes each in turn.
+  ScreenCommand colour;
+  colour.argc = 1;
+  int count = 0;
+  uint16_t number = 0;
+  bool digit = false;
+  auto store = [&] {
+    if (digit && count < ScreenParser::kMaxParams) colour.args[size_t(count++)] = number;
+    number = 0;
+    digit = false;
+  };
+  for (; p < end; ++p) {
+    const uint8_t c = *p;
+    if (c >= '0' && c <= '9') {
+      if (number >= 199) return 0;
+      number = uint16_t(number * 10 + (c - '0'));
+      digit = true;
+      continue;
+    }
+    if (c == ';') {
+      store();
+      continue;
+    }
+    store();
+    if (c == 'm') {
+      colour.argc = std::max(count, 1);
+      attribute = graphicsApplied(attribute, colour);
+    } else if (!(c == 'H' || c == 'f' || (c >= 'A' && c <= 'D'))) {
+      return 0;
+    }
+    return size_t(p + 1 - start);
+  }
+  return 0;
+}
+
+// Before the window is cleared: every cell the kept texts would write is
+// in the window, so they only leave the colour and the insert mode.
+void LocalScreen::dropKept() {
+  if (kept_.empty()) return;
+  kept_.clear();
+  attribute_ = keptAttribute_;
+  insert_ = keptInsert_;
+}
+
+void LocalScreen::settle() const {
+  if (kept_.empty()) return;
+  // No LocalScreen is itself const: the door's is the kit's.
+  auto& self = const_cast<LocalScreen&>(*this);
+  self.draw(kept_);
+  self.kept_.clear();
+}
+
+// ESC [ with numbers and a cursor move or colour change at its end, whole
+// in the text, as the parser would read it (the colour changes and cursor
+// moves of every screen); the bytes it took, or 0 when the sequence is
+// anything else, for the parser to read.
+size_t LocalScreen::readCursorOrColour(const uint8_t* start, const uint8_t* end, ScreenCommand& cmd) {
+  const uint8_t* p = start + 1;
+  if (p == end || *p++ != '[') return 0;
   std::array<uint16_t, ScreenParser::kMaxParams> params{};
   int count = 0;
   uint16_t number = 0;
@@ -123,7 +278,6 @@ size_t LocalScreen::cursorOrColour(const uint8_t* start, const uint8_t* end) {
       default:
         return 0;
     }
-    execute(cmd);
     return size_t(p + 1 - start);
   }
   return 0;  // cut short by the end of the text: the parser keeps its state
@@ -159,12 +313,14 @@ int LocalScreen::putPlain(const uint8_t* glyphs, int most) {
 void LocalScreen::renderChar(uint8_t c) { parser_.feed(c, *this); }
 
 void LocalScreen::setCursor(int row, int col) {
+  settle();
   row_ = clampRow(row);
   col_ = clampCol(col);
   syncHardwareCursor();
 }
 
 void LocalScreen::clearWindow() {
+  dropKept();
   blankWindow();
   syncHardwareCursor();
 }
@@ -206,19 +362,20 @@ void LocalScreen::fillFromCursor(int lines, int cols, Cell cell) {
   video_.fill(row_, col_, std::min(row_ + lines, bottom_), std::min(col_ + cols, right_), cell);
 }
 
-void LocalScreen::setGraphics(const ScreenCommand& cmd) {
+uint8_t LocalScreen::graphicsApplied(uint8_t a, const ScreenCommand& cmd) {
   for (int i = 0; i < cmd.argc; ++i) {
     int p = cmd.arg(i);
-    uint8_t a = attribute_;
     if (p == 0) a = 7;
     else if (p == 1) a |= 0x08;
     else if (p == 5) a |= 0x80;
     else if (p == 7) a = uint8_t((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
     else if (p >= 30 && p <= 37) a = uint8_t((a & ~0x07) | kAnsiToPc[p - 30]);
     else if (p >= 40 && p <= 47) a = uint8_t((a & ~0x70) | (kAnsiToPc[p - 40] << 4));
-    attribute_ = a;
   }
+  return a;
 }
+
+void LocalScreen::setGraphics(const ScreenCommand& cmd) { attribute_ = graphicsApplied(attribute_, cmd); }
 
 void LocalScreen::execute(const ScreenCommand& cmd) {
   const Cell blank{' ', attribute_};

@@ -11,6 +11,7 @@
 // commands out on the VideoBuffer.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/video_buffer.h"
@@ -31,9 +32,31 @@ class LocalScreen : private ScreenSink {
   // emulator's cursor.
   void render(std::string_view text);
 
-  uint8_t attribute() const { return attribute_; }
-  int row() const { return row_; }
-  int col() const { return col_; }
+  // The same as render(), told apart only by when the cells are written.
+  // A text whose effect on the colour is plain without rendering it (plain
+  // characters, line ends, colour changes, cursor moves and clears, each
+  // whole) is kept, to be rendered when the screen is next looked at; a
+  // clear makes the cells of what was kept before it moot, and that is
+  // dropped.  So the caller's bytes need not wait for the local screen, and
+  // a screen nobody looks at is not drawn.  Texts are kept only while the
+  // window leaves the bottom row to the status bar, whose writes then never
+  // meet the kept texts' cells.
+  void renderLater(std::string_view text);
+  // Renders what renderLater() kept.  A look at the screen may do it, so
+  // it counts as const: drawing the kept texts changes nothing the screen
+  // shows, only when its cells are written.
+  void settle() const;
+
+  // The colour as of the last text, kept or rendered.
+  uint8_t attribute() const { return kept_.empty() ? attribute_ : keptAttribute_; }
+  int row() const {
+    settle();
+    return row_;
+  }
+  int col() const {
+    settle();
+    return col_;
+  }
   // Moves the emulator's (and the hardware) cursor; clamped into the window.
   void setCursor(int row, int col);
   // Blanks the window in CurrentAttribute; cursor to the window's top left.
@@ -41,17 +64,31 @@ class LocalScreen : private ScreenSink {
 
   int windowTop() const { return top_; }
   int windowBottom() const { return bottom_; }
-  VideoBuffer& video() { return video_; }
+  VideoBuffer& video() {
+    settle();
+    return video_;
+  }
 
-  bool insertMode() const { return insert_; }
-  const ScreenParser& parser() const { return parser_; }
+  bool insertMode() const {
+    settle();
+    return insert_;
+  }
+  const ScreenParser& parser() const {
+    settle();
+    return parser_;
+  }
 
  private:
+  void draw(std::string_view text);
   void renderChar(uint8_t c);
   void execute(const ScreenCommand& command) override;
   void put(uint8_t glyph, bool insert);
   int putPlain(const uint8_t* glyphs, int most);
   size_t cursorOrColour(const uint8_t* start, const uint8_t* end);
+  static size_t keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute);
+  void dropKept();
+  static size_t readCursorOrColour(const uint8_t* start, const uint8_t* end, ScreenCommand& cmd);
+  static uint8_t graphicsApplied(uint8_t attribute, const ScreenCommand& cmd);
   void lineFeed();
   void blankWindow();
   void setGraphics(const ScreenCommand& command);
@@ -67,6 +104,11 @@ class LocalScreen : private ScreenSink {
   int row_ = 1, col_ = 1;
   int savedRow_ = 1, savedCol_ = 1;
   bool insert_ = false;
+
+  // Texts renderLater() kept, and the colour and insert mode after them.
+  std::string kept_;
+  uint8_t keptAttribute_ = 7;
+  bool keptInsert_ = false;
 };
 
 }  // namespace vorda

@@ -124,7 +124,10 @@ class Terminal {
   int CurrentAttribute() const { return screen_.attribute(); }
   bool LocalOnly() const { return localOnly_; }
   const KitSettings& Settings() const { return settings_; }
-  const VideoBuffer& Video() const { return video_; }
+  const VideoBuffer& Video() const {
+    screen_.settle();
+    return video_;
+  }
   LocalScreen& Local() { return screen_; }
   Platform& platform() { return platform_; }
 

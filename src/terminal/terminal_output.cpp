@@ -105,14 +105,18 @@ Terminal::~Terminal() {
   }
 }
 
+// The caller's bytes leave first; the local screen is drawn after them, and
+// only for a console that shows it.
 void Terminal::Flush() {
   platform_.line.flush();
+  if (!platform_.console.drawsScreen()) return;
+  screen_.settle();
   platform_.console.present(video_);
 }
 
 void Terminal::SendTextNoClock(std::string_view text) {
   if (lineInUse_ && !text.empty()) platform_.line.send(text);
-  screen_.render(text);
+  screen_.renderLater(text);
 }
 
 void Terminal::SendText(std::string_view text) {
@@ -197,7 +201,7 @@ void Terminal::SendRemote(std::string_view text) {
   if (lineInUse_ && !text.empty()) platform_.line.send(text);
 }
 
-void Terminal::ShowLocal(std::string_view text) { screen_.render(text); }
+void Terminal::ShowLocal(std::string_view text) { screen_.renderLater(text); }
 
 std::string Terminal::NumberText(long value) { return std::to_string(value); }
 
@@ -214,7 +218,7 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
   std::string out;
   out.reserve(text.size() + 64);
   auto piece = [&](size_t from) {
-    if (out.size() > from) screen_.render(std::string_view(out).substr(from));
+    if (out.size() > from) screen_.renderLater(std::string_view(out).substr(from));
   };
   if (movesByCommand(settings_.emulation)) {
     AppendGoto(out, row, col);

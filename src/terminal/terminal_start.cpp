@@ -8,6 +8,7 @@
 namespace vorda {
 
 void Terminal::StartTerminal(const KitSettings& settings) {
+  screen_.settle();
   video_.clear();
 
   settings_ = settings;

@@ -217,34 +217,40 @@ INSTANTIATE_TEST_SUITE_P(LocalScreen, Sequences, ::testing::ValuesIn(cases()),
 // codes, insert mode) read whole and one byte per text: whole texts take
 // the fast paths for plain text and for cursor and colour sequences, single
 // bytes the parser alone.
-TEST(LocalScreen, RandomStreamsReadWholeOrByteByByteGiveTheSameScreen) {
-  std::mt19937 random(2024);
+// A random stream of `tokens` pieces of what screens are made of.
+std::string randomStream(std::mt19937& random, int tokens) {
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   const std::string finals = "HfABCDmJKsunMx?";
-  for (int round = 0; round < 300; ++round) {
-    std::string stream;
-    for (int token = 0; token < 60; ++token) {
-      switch (pick(0, 6)) {
-        case 0:
-        case 1:
-          for (int n = pick(1, 120); n > 0; --n) stream += char(pick(0, 9) == 0 ? pick(128, 255) : pick(32, 126));
-          break;
-        case 2:
-        case 3: {
-          stream += E + "[";
-          for (int n = pick(0, 12); n > 0; --n) {
-            if (pick(0, 4)) stream += std::to_string(pick(0, 3) ? pick(0, 47) : pick(0, 99999));
-            stream += ';';
-          }
-          if (pick(0, 1)) stream += std::to_string(pick(0, 300));
-          stream += finals[size_t(pick(0, int(finals.size()) - 1))];
-          break;
+  std::string stream;
+  for (int token = 0; token < tokens; ++token) {
+    switch (pick(0, 6)) {
+      case 0:
+      case 1:
+        for (int n = pick(1, 120); n > 0; --n) stream += char(pick(0, 9) == 0 ? pick(128, 255) : pick(32, 126));
+        break;
+      case 2:
+      case 3: {
+        stream += E + "[";
+        for (int n = pick(0, 12); n > 0; --n) {
+          if (pick(0, 4)) stream += std::to_string(pick(0, 3) ? pick(0, 47) : pick(0, 99999));
+          stream += ';';
         }
-        case 4: stream += char("\b\t\n\f\r\x1b"[pick(0, 5)]); break;
-        case 5: stream += bytes({22, pick(1, 14), pick(1, 30), pick(1, 30)}); break;
-        default: stream += char(pick(0, 255)); break;
+        if (pick(0, 1)) stream += std::to_string(pick(0, 300));
+        stream += finals[size_t(pick(0, int(finals.size()) - 1))];
+        break;
       }
+      case 4: stream += char("\b\t\n\f\r\x1b"[pick(0, 5)]); break;
+      case 5: stream += bytes({22, pick(1, 14), pick(1, 30), pick(1, 30)}); break;
+      default: stream += char(pick(0, 255)); break;
     }
+  }
+  return stream;
+}
+
+TEST(LocalScreen, RandomStreamsReadWholeOrByteByByteGiveTheSameScreen) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 300; ++round) {
+    const std::string stream = randomStream(random, 60);
     for (bool avatar : {true, false}) {
       Screen whole(avatar), split(avatar);
       whole.screen.render(stream);
@@ -255,6 +261,41 @@ TEST(LocalScreen, RandomStreamsReadWholeOrByteByByteGiveTheSameScreen) {
       ASSERT_EQ(whole.screen.col(), split.screen.col()) << "round " << round;
       ASSERT_EQ(whole.screen.insertMode(), split.screen.insertMode()) << "round " << round;
       ASSERT_EQ(whole.screen.parser().state(), split.screen.parser().state()) << "round " << round;
+    }
+  }
+}
+
+// Texts kept for later, with clears that drop what was kept before them,
+// give the screen, colour, cursor and modes of texts rendered at once: the
+// colour after every text, the rest whenever the screen is looked at.
+TEST(LocalScreen, TextsKeptForLaterGiveTheSameScreenAsTextsRenderedAtOnce) {
+  std::mt19937 random(7);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::string pieces[] = {E + "[0m" + E + "[2J", "\f", E + "[2J", E + "[1;33m", bytes({22, 1, 0x1E}),
+                                bytes({22, 8, 3, 4}), bytes({22, 9}), "plain text ", "\r\n", "\b\t"};
+  for (int round = 0; round < 300; ++round) {
+    for (int lastTextRow : {kLastTextRow, 25}) {
+      Screen now(true, lastTextRow), later(true, lastTextRow);
+      for (int text = 0; text < 40; ++text) {
+        std::string piece = pick(0, 1) ? randomStream(random, pick(1, 3)) : pieces[size_t(pick(0, 9))];
+        if (pick(0, 3) == 0) piece += pieces[size_t(pick(0, 2))];  // a clear at the end
+        now.screen.render(piece);
+        later.screen.renderLater(piece);
+        ASSERT_EQ(now.screen.attribute(), later.screen.attribute()) << "round " << round << " text " << text;
+        if (pick(0, 15) == 0) {
+          now.screen.clearWindow();
+          later.screen.clearWindow();
+        }
+        if (pick(0, 7) == 0) {
+          ASSERT_TRUE(now.screen.video() == later.screen.video()) << "round " << round;
+        }
+      }
+      ASSERT_TRUE(now.screen.video() == later.screen.video()) << "round " << round;
+      ASSERT_EQ(now.screen.row(), later.screen.row()) << "round " << round;
+      ASSERT_EQ(now.screen.col(), later.screen.col()) << "round " << round;
+      ASSERT_EQ(now.screen.insertMode(), later.screen.insertMode()) << "round " << round;
+      ASSERT_EQ(now.screen.parser().state(), later.screen.parser().state()) << "round " << round;
+      ASSERT_TRUE(later.statusRowsUntouched()) << "round " << round;
     }
   }
 }
