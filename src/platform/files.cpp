@@ -212,6 +212,20 @@ std::optional<std::string> findOneFile(std::string_view pattern, OtherCase other
   DosName dn = splitDosName(pattern);
   if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
   const std::string& last = dn.parts.back();
+  const bool wild = last.find_first_of("*?") != std::string::npos;
+  if (!wild) {
+    // A file there under every component exactly as written is the one the
+    // lookup below would find: one look at the whole path.  Anything else
+    // (a component in another case, a link that leads nowhere) takes the
+    // lookup a component at a time.
+    std::string path = dn.absolute ? "/" : "";
+    for (const std::string& part : dn.parts) path = joinPath(path, part);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return std::nullopt;
+      return path;
+    }
+  }
   std::string dir = dn.absolute ? "/" : "";
   for (size_t i = 0; i + 1 < dn.parts.size(); ++i) {
     const std::string& part = dn.parts[i];
@@ -224,7 +238,7 @@ std::optional<std::string> findOneFile(std::string_view pattern, OtherCase other
     dir = joinPath(dir, *m);
   }
 
-  if (last.find_first_of("*?") == std::string::npos) {
+  if (!wild) {
     if (auto m = matchComponent(dir, last, otherCase)) {
       std::string path = joinPath(dir, *m);
       if (!isDirectory(path) && access(path.c_str(), F_OK) == 0) return path;
@@ -299,9 +313,11 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
   return content;
 }
 
-bool readFileInChunks(std::string_view name, const std::function<bool(std::string_view)>& sink,
-                      std::string* error) {
-  std::string path = resolvePath(name);
+namespace {
+
+// readFileInChunks of `path`, the file that `name` denotes.
+bool readFromPath(const std::string& path, std::string_view name, const std::function<bool(std::string_view)>& sink,
+                  std::string* error) {
   // Not held by a FIFO or a terminal put in the file's place.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
@@ -334,6 +350,18 @@ bool readFileInChunks(std::string_view name, const std::function<bool(std::strin
   }
   ::close(fd);
   return true;
+}
+
+}  // namespace
+
+bool readFileInChunks(std::string_view name, const std::function<bool(std::string_view)>& sink,
+                      std::string* error) {
+  return readFromPath(resolvePath(name), name, sink, error);
+}
+
+bool readFoundFileInChunks(const std::string& path, const std::function<bool(std::string_view)>& sink,
+                           std::string* error) {
+  return readFromPath(path, path, sink, error);
 }
 
 namespace {
@@ -409,9 +437,10 @@ bool canReplace(std::string_view name, std::string* error) {
   return replaceable(t.path, st, error);
 }
 
-bool canWriteBeside(std::string_view name, std::string* error) {
+bool canWriteBeside(std::string_view name, std::string* error, std::string* probed) {
   Target t;
   if (!replacementTarget(name, t, error)) return false;
+  if (probed) *probed = t.dir;
   std::string temp;
   int fd = makeTemporary(t, temp, nullptr);
   if (fd < 0) {
@@ -421,6 +450,11 @@ bool canWriteBeside(std::string_view name, std::string* error) {
   ::close(fd);
   ::unlink(temp.c_str());
   return true;
+}
+
+std::string replacementDirectory(std::string_view name) {
+  Target t;
+  return replacementTarget(name, t, nullptr) ? t.dir : std::string();
 }
 
 bool replaceFile(std::string_view name, std::string_view content, std::string* error) {

@@ -56,6 +56,10 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
 // (with the reason in *error) when it cannot be opened or read.
 bool readFileInChunks(std::string_view name, const std::function<bool(std::string_view)>& sink,
                       std::string* error = nullptr);
+// The same for a path that findNamedFile or findSingleFile gave: it is
+// opened as it stands, its components not looked up again.
+bool readFoundFileInChunks(const std::string& path, const std::function<bool(std::string_view)>& sink,
+                           std::string* error = nullptr);
 
 // Replaces the file as a whole: writes a temporary file in the same
 // directory, flushes it to disk, renames it over the old one and flushes the
@@ -69,8 +73,13 @@ bool replaceFile(std::string_view name, std::string_view content, std::string* e
 
 // Whether replaceFile could make its temporary file beside `name`: makes one
 // and removes it again.  False (the reason, naming the directory, in *error)
-// when the directory cannot be written.
-bool canWriteBeside(std::string_view name, std::string* error = nullptr);
+// when the directory cannot be written.  *probed, when given, is set to the
+// directory tried.
+bool canWriteBeside(std::string_view name, std::string* error = nullptr, std::string* probed = nullptr);
+
+// The directory in which replaceFile makes its temporary file for `name`:
+// its own, or the one a symbolic link in its place points into.
+std::string replacementDirectory(std::string_view name);
 
 // Whether replaceFile would replace an existing `name`; true when there is
 // no such file.  False (the reason in *error) for a read-only file or one

@@ -41,8 +41,8 @@ ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile&
 
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
                           const FileLock& lock, DataFile& scoreFile) {
-  const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
   auto unusable = [&](const std::string& why) {
+    const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
     note("The game directory " + directory + " cannot take the game's files: " + why);
     return false;
   };
@@ -56,12 +56,14 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   // really lies.  A score file that cannot be read is the maintenance's to
   // report; it is never written.
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
-  std::string error;
-  if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error))
+  std::string error, probed;
+  if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error, &probed))
     return unusable("no file can be made there: " + error);
   scoreFile = ReadDataFile(scorePath);
   if (scoreFile.state == FileState::Unreadable) return true;
-  if (!canWriteBeside(scorePath, &error)) return unusable("no file can be made beside the score file: " + error);
+  // (The directory just tried is not tried again.)
+  if (replacementDirectory(scorePath) != probed && !canWriteBeside(scorePath, &error))
+    return unusable("no file can be made beside the score file: " + error);
   if (!canReplace(scorePath, &error)) return unusable("the score file cannot be replaced: " + error);
 
   switch (MendDamagedScoreFile(scorePath, scoreFile, dates, note)) {

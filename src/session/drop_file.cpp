@@ -338,12 +338,18 @@ bool readDropFile(DoorSession& session, std::string* error, std::vector<std::str
     if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
     return false;
   }
+  return readDropFileAt(session, *path, error, notes);
+}
+
+bool readDropFileAt(DoorSession& session, const std::string& path, std::string* error,
+                    std::vector<std::string>* notes) {
+  if (!knownKind(session, error)) return false;
   const bool block = session.dropFileKind == DropFileKind::PcBoard;
   LineGatherer gather(block ? 0 : size_t(linesRead(session.dropFileKind)));
   std::string head;  // PCBOARD.SYS: its first bytes
   std::string reason;
-  bool read = readFileInChunks(
-      *path,
+  bool read = readFoundFileInChunks(
+      path,
       [&](std::string_view bytes) {
         if (!block) return gather.feed(bytes);
         head.append(bytes.substr(0, std::min(bytes.size(), kPcBoardBlock - head.size())));

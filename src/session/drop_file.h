@@ -41,5 +41,9 @@ bool parseDropFile(DoorSession& session, std::string_view content, std::string* 
 // than the lines its kind takes.  False, with a message naming the file in
 // *error, when it cannot be read or is too short.
 bool readDropFile(DoorSession& session, std::string* error = nullptr, std::vector<std::string>* notes = nullptr);
+// The same for the drop file already found at `path` (findNamedFile's answer
+// for session.dropFileName), which is read without being looked up again.
+bool readDropFileAt(DoorSession& session, const std::string& path, std::string* error = nullptr,
+                    std::vector<std::string>* notes = nullptr);
 
 }  // namespace vorda

@@ -17,12 +17,14 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
   session.dropFileName = dropFileName;
   session.dropFilePath = upperAscii(dropFileName);
   session.dropFileKind = DropFileKind::Unrecognised;
-  if (findNamedFile(dropFileName)) session.dropFileKind = detectDropFileKind(session.dropFilePath);
+  // Looked up once; the file found is the one read.
+  const std::optional<std::string> found = findNamedFile(dropFileName);
+  if (found) session.dropFileKind = detectDropFileKind(session.dropFilePath);
   if (session.dropFileKind == DropFileKind::Unrecognised) {
     if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
     return std::nullopt;
   }
-  if (!readDropFile(session, error, notes)) return std::nullopt;
+  if (!readDropFileAt(session, *found, error, notes)) return std::nullopt;
   return session;
 }
 

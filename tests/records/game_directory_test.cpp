@@ -69,6 +69,14 @@ TEST_F(GameDirectory, AnUnwritableDirectoryOrScoreFileEndsTheCallBeforePlay) {
       {"a link in the lock file's place",
        [](const TempDir& d) { fs::create_symlink(d.file("ELSEWHERE"), d.file(kLockFileName)); },
        "lock file cannot be locked"},
+      {"the score file a link into a read-only directory",
+       [](const TempDir& d) {
+         fs::create_directory(d.file("kept"));
+         fs::rename(d.file(kScoreFileName), d.file("kept/VORDA.ply"));
+         fs::create_symlink("kept/VORDA.ply", d.file(kScoreFileName));
+         chmod(d.file("kept").c_str(), 0555);
+       },
+       "no file can be made beside the score file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
