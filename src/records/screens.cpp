@@ -26,18 +26,28 @@ bool Lit(int row, int col) {
   return kLogo[row][col] == '#';
 }
 
+// The picture's cells, each converted to its CP437 byte once per picture.
+struct Glyphs {
+  char block = cp437("█")[0];
+  char upperHalf = cp437("▀")[0];
+  char shade = cp437("▒")[0];
+};
+
 // One row of the logo: the letters in light cyan, with a cyan shadow one
 // cell down and to the right of every lit cell.
-std::string LogoRow(int row) {
+std::string LogoRow(int row, const Glyphs& g) {
   std::string out = "@X0B";
-  std::string current = "@X0B";
+  out.reserve(2 * kRowWidth);
+  bool light = true;
   for (int c = -kLogoLeft; c < kRowWidth - kLogoLeft; ++c) {
     if (Lit(row, c)) {
-      if (current != "@X0B") out += current = "@X0B";
-      out += cp437("█");
+      if (!light) out += "@X0B";
+      light = true;
+      out += g.block;
     } else if (Lit(row - 1, c - 1)) {
-      if (current != "@X03") out += current = "@X03";
-      out += cp437("█");
+      if (light) out += "@X03";
+      light = false;
+      out += g.block;
     } else {
       out += ' ';
     }
@@ -46,16 +56,9 @@ std::string LogoRow(int row) {
 }
 
 // Below the letters: the shadow of their last row on a bar of half blocks.
-std::string UnderlineRow() {
-  std::string out = "@X0B" + std::string(kLogoLeft, ' ') + "@X3B";
-  for (int c = 0; c < kLogoWidth; ++c) out += cp437("▀");
-  return out + "@X0B" + std::string(kRowWidth - kLogoLeft - kLogoWidth, ' ') + "@X07";
-}
-
-std::string Shades(int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += cp437("▒");
-  return out;
+std::string UnderlineRow(const Glyphs& g) {
+  return "@X0B" + std::string(kLogoLeft, ' ') + "@X3B" + std::string(kLogoWidth, g.upperHalf) + "@X0B" +
+         std::string(kRowWidth - kLogoLeft - kLogoWidth, ' ') + "@X07";
 }
 
 std::string Fill(std::string text, size_t visible) {
@@ -66,12 +69,13 @@ std::string Fill(std::string text, size_t visible) {
 
 std::array<std::string, 24> TitleRows(bool maintenance) {
   std::array<std::string, 24> rows;
-  const std::string bar = "@X5D" + Shades(76);
+  const Glyphs g;
+  const std::string bar = "@X5D" + std::string(76, g.shade);
   const std::string black = "@X04" + std::string(kRowWidth, ' ');
   rows[1] = rows[2] = bar;
   rows[3] = black;
-  for (int r = 0; r < 7; ++r) rows[4 + r] = LogoRow(r);
-  rows[11] = UnderlineRow();
+  for (int r = 0; r < 7; ++r) rows[4 + r] = LogoRow(r, g);
+  rows[11] = UnderlineRow(g);
   rows[12] = "@X04" + std::string(10, ' ') + "@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E" +
              std::string(6, ' ');
   // The credit, with the maker's initial drawn over two rows.
@@ -115,7 +119,7 @@ const std::array<InstructionRow, 19>& InstructionRows() {
 
 void Records::DrawFramedPicture(bool maintenance) {
   const auto rows = TitleRows(maintenance);
-  const std::string edge = Shades(2);
+  const std::string edge(2, Glyphs().shade);
   for (int r = 1; r <= 23; ++r) {
     term_.PrintCoded(edge, r, 1, PcColor::LightMagenta, PcColor::Magenta);
     term_.PrintCoded(rows[r], r, 3, PcColor::White, PcColor::Red);
