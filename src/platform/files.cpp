@@ -567,7 +567,12 @@ bool removeFile(std::string_view name, std::string* error) {
 }
 
 std::vector<std::string> splitLines(std::string_view content) {
-  std::vector<std::string> lines;
+  const std::vector<std::string_view> views = splitLineViews(content);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> splitLineViews(std::string_view content) {
+  std::vector<std::string_view> lines;
   size_t i = 0;
   const size_t size = content.size();
   while (i < size) {

@@ -103,6 +103,8 @@ bool removeFile(std::string_view name, std::string* error = nullptr);
 // The lines of a text file's content: CR LF, LF and CR each end a line; the
 // line ends are not part of the lines; a last line without an end counts.
 std::vector<std::string> splitLines(std::string_view content);
+// The same lines as views into `content`, for a reader that copies none.
+std::vector<std::string_view> splitLineViews(std::string_view content);
 
 // An exclusive lock on a lock file that is never renamed or deleted, held
 // while the object lives.  Several door processes (the nodes of a BBS) that

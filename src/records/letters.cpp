@@ -75,16 +75,16 @@ std::string EncodeLettersFile(const std::array<std::string, 7>& week) {
 
 std::array<std::string, 8> DecodeLettersFile(std::string_view content) {
   std::array<std::string, 8> days;
-  const std::vector<std::string> lines = splitLines(content);
+  const std::vector<std::string_view> lines = splitLineViews(content);
   for (size_t d = 1; d <= 7 && d <= lines.size(); ++d) days[d] = lines[d - 1];
   return days;
 }
 
 std::string LettersFileFault(std::string_view content) {
-  const std::vector<std::string> lines = splitLines(content);
+  const std::vector<std::string_view> lines = splitLineViews(content);
   if (lines.size() < 7) return "it has " + std::to_string(lines.size()) + " lines, not 7";
   for (int d = 1; d <= 7; ++d) {
-    const std::string& line = lines[d - 1];
+    const std::string_view line = lines[d - 1];
     auto which = [&] { return "line " + std::to_string(d) + " has " + std::to_string(line.size()) + " characters"; };
     if (line.size() < size_t(kMinDayLettersLength))
       return which() + ", fewer than the " + std::to_string(kMinDayLettersLength) + " that the games deal";

@@ -36,15 +36,14 @@ uint64_t GetLE(std::string_view bytes, size_t at, int size) {
 // Field offsets inside a 57-byte record.
 constexpr size_t kName = 0, kWeekOf = 25, kPoints = 33, kScore = 37, kLastOn = 41, kFlags = 49;
 
-PlayerRecord DecodeRecord(std::string_view r) {
-  PlayerRecord rec;
-  rec.Name = std::string(r.substr(kName, kNameWidth));
+// A record's fields written over the row that takes them.
+void DecodeRecord(std::string_view r, PlayerRecord& rec) {
+  rec.Name.assign(r.substr(kName, kNameWidth));
   rec.WeekOf = std::bit_cast<double>(GetLE(r, kWeekOf, 8));
   rec.Points = int32_t(uint32_t(GetLE(r, kPoints, 4)));
   rec.Score = int32_t(uint32_t(GetLE(r, kScore, 4)));
   rec.LastOn = std::bit_cast<double>(GetLE(r, kLastOn, 8));
-  rec.DayFlags = std::string(r.substr(kFlags, kFlagsWidth));
-  return rec;
+  rec.DayFlags.assign(r.substr(kFlags, kFlagsWidth));
 }
 
 // A name compared as the file keeps it: cut to 25, trailing blanks dropped.
@@ -97,7 +96,7 @@ ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double tod
   ScoreTable table;
   const size_t whole = std::min<size_t>(bytes.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
   for (size_t k = 1; k <= whole; ++k)
-    table.rows[k] = DecodeRecord(bytes.substr((k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize));
+    DecodeRecord(bytes.substr((k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize), table.rows[k]);
   if (whole < size_t(ScoreTable::kRows)) {
     const PlayerRecord empty = EmptyRecord(weekStart, today);
     for (size_t k = whole + 1; k <= size_t(ScoreTable::kRows); ++k) table.rows[k] = empty;
