@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -575,9 +576,14 @@ std::vector<std::string_view> splitLineViews(std::string_view content) {
   std::vector<std::string_view> lines;
   size_t i = 0;
   const size_t size = content.size();
+  // The next CR and the next LF (or the end), each looked for again only
+  // once passed, so that the content is scanned once whatever its line ends.
+  auto next = [&](char c, size_t from) { return std::min(content.find(c, from), size); };
+  size_t cr = next('\r', 0), lf = next('\n', 0);
   while (i < size) {
-    size_t end = i;
-    while (end < size && content[end] != '\r' && content[end] != '\n') ++end;
+    if (cr < i) cr = next('\r', i);
+    if (lf < i) lf = next('\n', i);
+    const size_t end = std::min(cr, lf);
     lines.emplace_back(content.substr(i, end - i));
     if (end == size) break;  // the last line, with no line end
     i = end + 1;

@@ -13,10 +13,11 @@
 
 namespace vorda {
 
+// The table holds nothing true until EnsureCurrentWeek has read the score
+// file (until then nothing shows it or writes it), so nothing is made of it
+// here.
 Records::Records(Terminal& terminal, RecordsSettings settings)
     : term_(terminal), settings_(std::move(settings)) {
-  table_ = NewScoreTable(settings_.dates.WeekStart, settings_.dates.Today);
-  champion_ = table_.rows[1];
   pageWeekStart_ = settings_.dates.WeekStart;
 }
 

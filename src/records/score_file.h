@@ -2,10 +2,10 @@
 // The score file "VORDA.ply": 75 records of 57 bytes, no header,
 // little-endian integers, IEEE-754 doubles, blank-padded texts.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorda {
 
@@ -24,7 +24,10 @@ struct PlayerRecord {
 struct ScoreTable {
   static constexpr int kRows = 75;
   static constexpr int kRecordSize = 57;
-  std::array<PlayerRecord, kRows + 1> rows{};
+  // Held on the heap: a table goes from the file to the call by moves, and
+  // each stack frame it passed through would otherwise keep 6.7 KB of the
+  // door's private memory.
+  std::vector<PlayerRecord> rows = std::vector<PlayerRecord>(kRows + 1);
 };
 
 inline constexpr std::string_view kScoreFileName = "VORDA.ply";
