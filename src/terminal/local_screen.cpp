@@ -171,6 +171,22 @@ void LocalScreen::renderLater(std::string_view text) {
 // text: a cursor move leaves the colour, a colour change makes `attribute`
 // what it would make the screen's.  The bytes it takes, or 0 for any other.
 size_t LocalScreen::keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute) {
+  // The kit's own colour changes first: one parameter of one or two digits.
+  auto isDigit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+  if (end - start >= 4 && start[1] == '[' && isDigit(start[2])) {
+    ScreenCommand one;
+    one.argc = 1;
+    if (start[3] == 'm') {
+      one.args[0] = uint16_t(start[2] - '0');
+      attribute = graphicsApplied(attribute, one);
+      return 4;
+    }
+    if (end - start >= 5 && isDigit(start[3]) && start[4] == 'm') {
+      one.args[0] = uint16_t((start[2] - '0') * 10 + (start[3] - '0'));
+      attribute = graphicsApplied(attribute, one);
+      return 5;
+    }
+  }
   const uint8_t* p = start + 1;
   if (p == end || *p++ != '[') return 0;
   // The parameters as draw() stores them: only those with a digit, at most
@@ -207,6 +223,31 @@ size_t LocalScreen::keptSequence(const uint8_t* start, const uint8_t* end, uint8
     return size_t(p + 1 - start);
   }
   return 0;
+}
+
+bool LocalScreen::keepsColour(std::string_view text) const {
+  if (kept_.empty() && parser_.state() != ScreenParser::State::Ground) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* end = p + text.size();
+  for (p = nextBelow28(p, end); p < end; p = nextBelow28(p + 1, end))
+    if (!(ScreenParser::printsInGround(*p) || *p == '\r' || *p == '\n' || *p == '\b' || *p == '\t')) return false;
+  return true;
+}
+
+uint8_t LocalScreen::colourAfter(std::string_view changes, uint8_t attribute) const {
+  const auto* p = reinterpret_cast<const uint8_t*>(changes.data());
+  const auto* end = p + changes.size();
+  while (p < end) {
+    if (*p == kAvatarLead && parser_.avatar() && end - p >= 3 && p[1] == 1) {
+      attribute = p[2];
+      p += 3;
+    } else if (const size_t n = *p == kEsc ? keptSequence(p, end, attribute) : 0) {
+      p += n;
+    } else {
+      ++p;
+    }
+  }
+  return attribute;
 }
 
 // Before the window is cleared: every cell the kept texts would write is

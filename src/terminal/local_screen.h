@@ -42,6 +42,15 @@ class LocalScreen : private ScreenSink {
   // window leaves the bottom row to the status bar, whose writes then never
   // meet the kept texts' cells.
   void renderLater(std::string_view text);
+  // True when the text leaves the colour as it is and comes to the parser
+  // in its ground state: every byte shown as it is, or a line end, a
+  // backspace or a tab.  So the colour a cursor move or colour change after
+  // it finds is the one before it.
+  bool keepsColour(std::string_view text) const;
+  // The colour after colour changes (ANSI or AVATAR) whole in `changes`, as
+  // the screen in its ground state would take them from `attribute`.
+  uint8_t colourAfter(std::string_view changes, uint8_t attribute) const;
+
   // Renders what renderLater() kept.  A look at the screen may do it, so
   // it counts as const: drawing the kept texts changes nothing the screen
   // shows, only when its cells are written.

@@ -146,7 +146,11 @@ class Terminal {
 
   // The colour change and the cursor move that SetColor and GotoRowCol
   // send in ANSI or AVATAR, added to `out`.
-  void AppendColorSequence(std::string& out, int fg, int bg) const;
+  void AppendColorSequence(std::string& out, int current, int fg, int bg) const;
+  void PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg);
+  // The bell and the warning, or the end of the call, for what a clock
+  // check found.
+  void ActOn(CallerClock::Finding finding);
   void AppendGoto(std::string& out, int row, int col) const;
 
   // Input from both sides, with the bytes and keys a pause has set aside

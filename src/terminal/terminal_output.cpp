@@ -146,13 +146,12 @@ void Terminal::ClearScreen() {
 
 std::string Terminal::ColorSequence(PcColor fg, PcColor bg) const {
   std::string seq;
-  AppendColorSequence(seq, int(fg), int(bg));
+  AppendColorSequence(seq, CurrentAttribute(), int(fg), int(bg));
   return seq;
 }
 
-void Terminal::AppendColorSequence(std::string& out, int fg, int bg) const {
+void Terminal::AppendColorSequence(std::string& out, int current, int fg, int bg) const {
   if (settings_.emulation == Emulation::Plain) return;
-  const int current = CurrentAttribute();
   if (settings_.emulation == Emulation::Avatar) {
     const int a = (bg * 16 + fg) & 255;
     if (a == current) return;
@@ -205,14 +204,65 @@ void Terminal::ShowLocal(std::string_view text) { screen_.renderLater(text); }
 
 std::string Terminal::NumberText(long value) { return std::to_string(value); }
 
-// The colour change goes out as SetColor sends it, with its clock check;
-// the cursor move and the text follow as one send to the caller.  The local
-// screen takes each piece in turn, as it would from separate sends, since
-// every colour change is worked out from the colour the pieces before it
-// left.  No clock check runs between the pieces: nothing in between waits,
-// so each would find the same tick and nothing changed, unless the pieces
-// wrote the bottom row (a window that covers it), which one check repairs.
+// PrintCoded's clock check comes after its colour change, as SetColor's
+// would.  A check that finds nothing to act on (the time field alone may
+// change, on the status bar) may as well come first, so that the colour
+// change, the cursor move and the text leave in one send; when it finds the
+// time warning or the end of the time, the colour change goes out before
+// the kit acts on it.  No check runs between the pieces: nothing in between
+// waits, so each would find the same tick and nothing changed, unless the
+// pieces wrote the bottom row (a window that covers it), which one check
+// repairs.
 void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
+  if (settings_.emulation == Emulation::Plain || !screen_.keepsColour(text)) {
+    PrintCodedPieceByPiece(text, row, col, fg, bg);
+    return;
+  }
+  const CallerClock::Finding finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
+  uint8_t attribute = uint8_t(CurrentAttribute());
+  std::string out;
+  out.reserve(text.size() + 64);
+  auto colour = [&](int f, int b) {
+    const size_t from = out.size();
+    AppendColorSequence(out, attribute, f, b);
+    attribute = screen_.colourAfter(std::string_view(out).substr(from), attribute);
+  };
+  colour(int(fg), int(bg));
+  if (finding != CallerClock::Finding::Nothing) {
+    SendTextNoClock(out);
+    out.clear();
+    ActOn(finding);
+    attribute = uint8_t(CurrentAttribute());
+  }
+  const uint64_t bottomRow = video_.bottomRowWrites();
+  AppendGoto(out, row, col);
+  // The text between codes goes out as it stands.
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t at = text.find('@', i);
+    if (at == std::string_view::npos) at = text.size();
+    out.append(text.substr(i, at - i));
+    if (at == text.size()) break;
+    i = at;
+    if (i + 1 < text.size() && text[i + 1] == 'X') {
+      // A code cut short by the end of the text is dropped whole.
+      if (i + 3 >= text.size()) break;
+      colour(codeForeground(text[i + 3]), codeBackground(text[i + 2]));
+      i += 4;
+    } else {
+      ++i;  // the "@" is dropped; what follows is scanned normally
+    }
+  }
+  SendTextNoClock(out);
+  if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
+}
+
+// The same for plain text, whose cursor moves depend on where the text
+// before them left the cursor, and for a text that may change the colour
+// itself: the local screen takes each piece in turn, as it would from
+// separate sends, and the colour changes are worked out from the colour the
+// pieces before them left.
+void Terminal::PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
   SetColor(fg, bg);
   const uint64_t bottomRow = video_.bottomRowWrites();
   std::string out;
@@ -235,7 +285,6 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
       piece(out.size() - size_t(blanks));
     }
   }
-  // The text between codes goes out as it stands.
   size_t i = 0;
   while (i < text.size()) {
     size_t at = text.find('@', i);
@@ -248,14 +297,13 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
     if (at == text.size()) break;
     i = at;
     if (i + 1 < text.size() && text[i + 1] == 'X') {
-      // A code cut short by the end of the text is dropped whole.
       if (i + 3 >= text.size()) break;
       const size_t from = out.size();
-      AppendColorSequence(out, codeForeground(text[i + 3]), codeBackground(text[i + 2]));
+      AppendColorSequence(out, CurrentAttribute(), codeForeground(text[i + 3]), codeBackground(text[i + 2]));
       piece(from);
       i += 4;
     } else {
-      ++i;  // the "@" is dropped; what follows is scanned normally
+      ++i;
     }
   }
   SendRemote(out);

@@ -38,8 +38,10 @@ void Terminal::StartTerminal(const KitSettings& settings) {
 
 void Terminal::ClockCheck(ClockForm form) { ClockCheckAt(form, clock_.Bios()); }
 
-void Terminal::ClockCheckAt(ClockForm form, uint32_t bios) {
-  switch (clock_.Check(form, bios)) {
+void Terminal::ClockCheckAt(ClockForm form, uint32_t bios) { ActOn(clock_.Check(form, bios)); }
+
+void Terminal::ActOn(CallerClock::Finding finding) {
+  switch (finding) {
     case CallerClock::Finding::Nothing:
       break;
     case CallerClock::Finding::TimeWarning:

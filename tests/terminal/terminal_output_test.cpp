@@ -159,48 +159,62 @@ TEST(PrintCoded, RendersTheSameTextOnTheLocalScreen) {
 }
 
 // PrintCoded checks the caller's clock once, after its colour change: the
-// same bytes, screen and way out as a check after every piece, when the
-// clock has moved on to the time warning or past the limit before it.
+// same bytes, screen, colour and way out as a check after every piece, when
+// the clock has moved on to the time warning or past the limit before it;
+// also with a text that changes the colour itself, and with the local
+// screen deaf to AVATAR codes.
 TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
-  const std::string text = "@X0ERow @X1F12@X0B of@ the screen";
-  // Each piece on its own, with its own clock check.
-  auto pieceByPiece = [&](Terminal& kit) {
-    kit.SetColor(PcColor::LightGray, PcColor::Blue);
-    kit.GotoRowCol(4, 3);
-    kit.SetColor(PcColor::Yellow, PcColor::Black);
-    kit.SendText("Row ");
-    kit.SetColor(PcColor::White, PcColor::Blue);
-    kit.SendText("12");
-    kit.SetColor(PcColor::LightCyan, PcColor::Black);
-    kit.SendText(" of");
-    kit.SendText(" the screen");
-  };
-  // Three minutes, the warning under 120 seconds: 1084 ticks on; the limit
-  // 3258 ticks, and 28 past it the time has run out.
-  for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar}) {
-    for (uint64_t ticks : {0, 1084, 3258 + 28}) {
-      std::string sent[2], screen[2];
-      bool ended[2] = {false, false};
-      for (int way = 0; way < 2; ++way) {
-        KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
-        KitSettings settings = fake::TypicalKitSettings(h.options);
-        settings.lowTimeWarningSeconds = 120;
-        h.Start(settings);
-        h.fake.clock.advance(ticks);
-        try {
-          way == 0 ? h.kit.PrintCoded(text, 4, 3, PcColor::LightGray, PcColor::Blue) : pieceByPiece(h.kit);
-        } catch (const ProgramExit&) {
-          ended[way] = true;
+  for (const std::string mid : {"", "\x1b[5m", "\f"})
+    for (const bool localAvatar : {true, false}) {
+      // The first code repeats the colour given, which a local screen deaf to
+      // AVATAR codes does not have.
+      const std::string text = "@X17@X0ERow " + mid + "@X1F12@X0B of@ the screen";
+      // Each piece on its own, with its own clock check.
+      auto pieceByPiece = [&](Terminal& kit) {
+        kit.SetColor(PcColor::LightGray, PcColor::Blue);
+        kit.GotoRowCol(4, 3);
+        kit.SetColor(PcColor::LightGray, PcColor::Blue);
+        kit.SetColor(PcColor::Yellow, PcColor::Black);
+        kit.SendText("Row " + mid);
+        kit.SetColor(PcColor::White, PcColor::Blue);
+        kit.SendText("12");
+        kit.SetColor(PcColor::LightCyan, PcColor::Black);
+        kit.SendText(" of");
+        kit.SendText(" the screen");
+      };
+      // Three minutes, the warning under 120 seconds: 1084 ticks on; the limit
+      // 3258 ticks, and 28 past it the time has run out.
+      for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar}) {
+        for (uint64_t ticks : {0, 1084, 3258 + 28}) {
+          std::string sent[2], screen[2];
+          int colour[2] = {0, 0};
+          bool ended[2] = {false, false};
+          for (int way = 0; way < 2; ++way) {
+            KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
+            KitSettings settings = fake::TypicalKitSettings(h.options);
+            settings.lowTimeWarningSeconds = 120;
+            settings.localAvatar = localAvatar;
+            h.Start(settings);
+            h.fake.clock.advance(ticks);
+            try {
+              way == 0 ? h.kit.PrintCoded(text, 4, 3, PcColor::LightGray, PcColor::Blue) : pieceByPiece(h.kit);
+            } catch (const ProgramExit&) {
+              ended[way] = true;
+            }
+            sent[way] = h.Sent();
+            colour[way] = h.kit.CurrentAttribute();
+            for (int row = 1; row <= 25; ++row) screen[way] += h.Row(row) + "\n";
+          }
+          const std::string what = std::to_string(int(emulation)) + " " + std::to_string(ticks) + " " +
+                                   std::to_string(mid.size()) + " " + std::to_string(localAvatar);
+          EXPECT_EQ(sent[0], sent[1]) << what;
+          EXPECT_EQ(screen[0], screen[1]) << what;
+          EXPECT_EQ(colour[0], colour[1]) << what;
+          EXPECT_EQ(ended[0], ended[1]) << what;
+          EXPECT_EQ(ended[0], ticks > 3258) << what;
         }
-        sent[way] = h.Sent();
-        for (int row = 1; row <= 25; ++row) screen[way] += h.Row(row) + "\n";
       }
-      EXPECT_EQ(sent[0], sent[1]) << int(emulation) << " " << ticks;
-      EXPECT_EQ(screen[0], screen[1]) << int(emulation) << " " << ticks;
-      EXPECT_EQ(ended[0], ended[1]) << int(emulation) << " " << ticks;
-      EXPECT_EQ(ended[0], ticks > 3258) << int(emulation) << " " << ticks;
     }
-  }
 }
 
 TEST(Output, ElementaryTextsReachBothSides) {
