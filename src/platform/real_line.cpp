@@ -39,6 +39,9 @@ std::chrono::milliseconds durationOf(uint64_t ticks) {
 }
 
 constexpr std::chrono::milliseconds kStallLimit{60000};
+// How long a read that found the descriptor empty stands for the door's own
+// looks at the line: about one pass of the door between two waits.
+constexpr std::chrono::microseconds kDrainedHolds{1000};
 // The most that closing or hanging up waits for the last output to leave.
 constexpr std::chrono::milliseconds kLastOutputWait{5000};
 
@@ -233,6 +236,18 @@ short StreamLine::pollEvents() const {
 }
 
 bool StreamLine::pump() {
+  drained_ = false;
+  return readWaiting();
+}
+
+bool StreamLine::refill() {
+  if (!drained_ || Steady::now() - drainedAt_ > kDrainedHolds) return readWaiting();
+  if (closed_ || lost_) return false;
+  writeWaiting();
+  return lost_ || stalled();
+}
+
+bool StreamLine::readWaiting() {
   if (closed_ || lost_) return false;
   writeWaiting();
   if (lost_ || stalled()) return true;
@@ -270,7 +285,11 @@ bool StreamLine::pump() {
       if (signals::terminationRequested()) break;
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      drained_ = true;
+      drainedAt_ = Steady::now();
+      break;
+    }
     markLost();  // end of file, EIO after a hang-up, or another error
     news = true;
     break;
@@ -291,26 +310,26 @@ void StreamLine::deliver(const char* data, size_t size) {
 }
 
 bool StreamLine::charWaiting() {
-  if (inputSize() == 0) pump();
+  if (inputSize() == 0) refill();
   return inputSize() > 0;
 }
 
 int StreamLine::readChar() {
-  if (inputSize() == 0) pump();
+  if (inputSize() == 0) refill();
   if (inputSize() == 0) return -1;
   ++readSerial_;
   return uint8_t(in_[head_++]);
 }
 
 void StreamLine::purge() {
-  pump();
+  refill();
   in_.clear();
   head_ = 0;
   ++readSerial_;
 }
 
 bool StreamLine::carrierLost() {
-  if (!lost()) pump();
+  if (!lost()) readWaiting();
   return lost();
 }
 

@@ -46,6 +46,7 @@ class RealLine : public Line {
   // Writes waiting output and reads what the descriptor holds into the
   // line's buffer, without blocking, and notices a hang-up or a stall.
   // True when new bytes for the door arrived or the carrier was found lost.
+  // The waiter calls it when poll() finds the line ready.
   virtual bool pump() = 0;
   // The clock the stall limit is measured on: the platform's (a fake one in
   // tests).  Without one the line counts on the monotonic clock.
@@ -151,6 +152,14 @@ class StreamLine : public RealLine {
  private:
   size_t inputSize() const { return in_.size() - head_; }
   bool outputFull() const { return outputWaiting() >= kOutputBound; }
+  // What the door's own looks for a byte (and a purge) do: pump(), except
+  // that for a moment after a read has found the descriptor empty, it is
+  // not read again unless the waiter finds it ready.  Between two waits the
+  // door looks for a key more than once (at a prompt, before it sleeps); a
+  // byte that comes meanwhile wakes the next wait's poll() at once, so it
+  // is taken there instead.  A look at the carrier always reads.
+  bool refill();
+  bool readWaiting();
   ssize_t readSome(char* buf, size_t size);
   ssize_t writeSome(const char* buf, size_t size);
   void setNonBlocking(int fd, int& savedFlags, int& slot);
@@ -175,6 +184,9 @@ class StreamLine : public RealLine {
   bool lost_ = false;
   bool closed_ = false;
   bool afterCr_ = false;
+  // A read found nothing since pump() last ran, at that moment.
+  bool drained_ = false;
+  std::chrono::steady_clock::time_point drainedAt_;
   std::string in_;
   size_t head_ = 0;
   std::string out_;

@@ -52,6 +52,28 @@ TEST_F(RealWaiterTest, ReturnsAtTheDeadlineAndNotBefore) {
   }
 }
 
+// Once a look at the line has found it empty, the door's next looks in the
+// same pass need not read it again; a byte or a hang-up that comes
+// meanwhile still ends the next wait at once.
+TEST_F(RealWaiterTest, WhatComesJustAfterTheLineWasFoundEmptyEndsTheNextWait) {
+  for (const bool hangUp : {false, true}) {
+    Connection c = Connection::socketPair();
+    StreamLine l{c.door, c.door, false};
+    RealWaiter w{clock, console, l, &l};
+    EXPECT_FALSE(l.charWaiting());
+    if (hangUp)
+      c.closePeer();
+    else
+      writeAll(c.peer, "k");
+    const uint64_t deadline = clock.now() + 10 * 18;
+    w.waitUntil(deadline);
+    EXPECT_LT(clock.now(), deadline) << hangUp;
+    EXPECT_EQ(w.wakeups(), 1u) << hangUp;
+    EXPECT_EQ(l.carrierLost(), hangUp);
+    EXPECT_EQ(l.readChar(), hangUp ? -1 : 'k');
+  }
+}
+
 // A wait that does not watch the carrier (a pause) must sleep, not spin,
 // after the caller has gone.
 TEST_F(RealWaiterTest, DoesNotSpinAfterThePeerClosed) {
