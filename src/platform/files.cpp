@@ -337,7 +337,7 @@ bool readFromPath(const std::string& path, std::string_view name, const std::fun
     if (error) *error = S_ISDIR(st.st_mode) ? describe(name, EISDIR) : std::string(name) + ": not a plain file";
     return false;
   }
-  char buf[16384];
+  char buf[4096];  // a page: a bigger buffer on the stack would reach deeper into it
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
