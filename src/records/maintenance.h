@@ -6,6 +6,7 @@
 // starts the week and the others find it current.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,7 @@ struct MaintenanceHooks {
 struct WeekFiles {
   bool ok = false;       // both files exist and belong to the current week
   bool newWeek = false;  // this run created the files or started a new week
-  ScoreTable table;      // the score file as it now stands
+  std::optional<ScoreTable> table;  // when ok, the score file as it now stands
   std::string letters;   // the letters file as it now stands, checked sound
   CallDates dates;       // the call's dates, or those of the moment when the week has changed since
 };

@@ -55,7 +55,7 @@ bool Records::EnsureCurrentWeek() {
   if (!files.ok) return false;
   settings_.dates = files.dates;
   pageWeekStart_ = settings_.dates.WeekStart;
-  table_ = std::move(files.table);
+  table_ = std::move(*files.table);
   champion_ = table_.rows[1];
   // The letters as found under the lock, already checked: the call deals
   // from them without reading the file again.

@@ -142,13 +142,9 @@ LoadedScoreTable LoadScoreTable(std::string_view path, double weekStart, double 
 }
 
 LoadedScoreTable TakeScoreTable(DataFile file, double weekStart, double today) {
-  LoadedScoreTable loaded;
-  loaded.state = file.state;
-  loaded.error = std::move(file.error);
-  loaded.table = DecodeScoreTable(file.state == FileState::Read ? std::string_view(file.content)
-                                                                : std::string_view(),
-                                  weekStart, today);
-  return loaded;
+  // The decoded table is the one returned: no empty table is made first.
+  const std::string_view bytes = file.state == FileState::Read ? std::string_view(file.content) : std::string_view();
+  return LoadedScoreTable{file.state, DecodeScoreTable(bytes, weekStart, today), std::move(file.error)};
 }
 
 bool SaveScoreTable(std::string_view path, ScoreTable& table, std::string* error) {
