@@ -234,6 +234,20 @@ bool LocalScreen::keepsColour(std::string_view text) const {
   return true;
 }
 
+void LocalScreen::keep(std::string_view text, uint8_t attributeAfter) {
+  if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
+    render(text);
+    return;
+  }
+  // Every AVATAR code in such a text is a colour change or a cursor move,
+  // and each ends insert mode.
+  if (kept_.empty()) keptInsert_ = insert_;
+  if (parser_.avatar() && text.find(char(kAvatarLead)) != std::string_view::npos) keptInsert_ = false;
+  kept_.append(text);
+  keptAttribute_ = attributeAfter;
+  if (kept_.size() > kMostKept) settle();
+}
+
 uint8_t LocalScreen::colourAfter(std::string_view changes, uint8_t attribute) const {
   const auto* p = reinterpret_cast<const uint8_t*>(changes.data());
   const auto* end = p + changes.size();

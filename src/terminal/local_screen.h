@@ -51,6 +51,10 @@ class LocalScreen : private ScreenSink {
   // the screen in its ground state would take them from `attribute`.
   uint8_t colourAfter(std::string_view changes, uint8_t attribute) const;
 
+  // renderLater() for a text that keepsColour() would pass but for colour
+  // changes and cursor moves, whose colour afterwards colourAfter() gave.
+  void keep(std::string_view text, uint8_t attributeAfter);
+
   // Renders what renderLater() kept.  A look at the screen may do it, so
   // it counts as const: drawing the kept texts changes nothing the screen
   // shows, only when its cells are written.

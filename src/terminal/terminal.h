@@ -147,6 +147,7 @@ class Terminal {
   // The colour change and the cursor move that SetColor and GotoRowCol
   // send in ANSI or AVATAR, added to `out`.
   void AppendColorSequence(std::string& out, int current, int fg, int bg) const;
+  std::string printBuffer_;
   void PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg);
   // The bell and the warning, or the end of the call, for what a clock
   // check found.

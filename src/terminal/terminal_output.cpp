@@ -220,8 +220,10 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
   }
   const CallerClock::Finding finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   uint8_t attribute = uint8_t(CurrentAttribute());
-  std::string out;
-  out.reserve(text.size() + 64);
+  // The text is made in the kit's own buffer, taken for the time (a text
+  // sent meanwhile would find it empty).
+  std::string out = std::move(printBuffer_);
+  out.clear();
   auto colour = [&](int f, int b) {
     const size_t from = out.size();
     AppendColorSequence(out, attribute, f, b);
@@ -253,7 +255,9 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
       ++i;  // the "@" is dropped; what follows is scanned normally
     }
   }
-  SendTextNoClock(out);
+  SendRemote(out);
+  screen_.keep(out, attribute);
+  printBuffer_ = std::move(out);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
 }
 

@@ -267,7 +267,9 @@ TEST(LocalScreen, RandomStreamsReadWholeOrByteByByteGiveTheSameScreen) {
 
 // Texts kept for later, with clears that drop what was kept before them,
 // give the screen, colour, cursor and modes of texts rendered at once: the
-// colour after every text, the rest whenever the screen is looked at.
+// colour after every text, the rest whenever the screen is looked at.  The
+// kit's own colour changes and cursor moves are kept with the colour worked
+// out for them.
 TEST(LocalScreen, TextsKeptForLaterGiveTheSameScreenAsTextsRenderedAtOnce) {
   std::mt19937 random(7);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -277,10 +279,15 @@ TEST(LocalScreen, TextsKeptForLaterGiveTheSameScreenAsTextsRenderedAtOnce) {
     for (int lastTextRow : {kLastTextRow, 25}) {
       Screen now(true, lastTextRow), later(true, lastTextRow);
       for (int text = 0; text < 40; ++text) {
-        std::string piece = pick(0, 1) ? randomStream(random, pick(1, 3)) : pieces[size_t(pick(0, 9))];
-        if (pick(0, 3) == 0) piece += pieces[size_t(pick(0, 2))];  // a clear at the end
+        const int which = pick(0, 9);
+        std::string piece = pick(0, 1) ? randomStream(random, pick(1, 3)) : pieces[size_t(which)];
+        const bool own = piece == pieces[size_t(which)] && which >= 3 && which != 6;
+        if (!own && pick(0, 3) == 0) piece += pieces[size_t(pick(0, 2))];  // a clear at the end
         now.screen.render(piece);
-        later.screen.renderLater(piece);
+        if (own && pick(0, 1))
+          later.screen.keep(piece, later.screen.colourAfter(piece, later.screen.attribute()));
+        else
+          later.screen.renderLater(piece);
         ASSERT_EQ(now.screen.attribute(), later.screen.attribute()) << "round " << round << " text " << text;
         if (pick(0, 15) == 0) {
           now.screen.clearWindow();
