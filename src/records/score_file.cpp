@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "platform/files.h"
@@ -29,7 +30,12 @@ void PutF64(std::string& out, double d) {
 
 uint64_t GetLE(std::string_view bytes, size_t at, int size) {
   uint64_t v = 0;
-  for (int i = 0; i < size; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's byte order is the machine's: one load.
+    std::memcpy(&v, bytes.data() + at, size_t(size));
+  } else {
+    for (int i = 0; i < size; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+  }
   return v;
 }
 
