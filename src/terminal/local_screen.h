@@ -50,6 +50,9 @@ class LocalScreen : private ScreenSink {
   // The colour after colour changes (ANSI or AVATAR) whole in `changes`, as
   // the screen in its ground state would take them from `attribute`.
   uint8_t colourAfter(std::string_view changes, uint8_t attribute) const;
+  // The colour after ESC [ ... m with the command's parameters, taken in
+  // order, from `attribute`.
+  static uint8_t graphicsApplied(uint8_t attribute, const ScreenCommand& cmd);
 
   // renderLater() for a text that keepsColour() would pass but for colour
   // changes and cursor moves, whose colour afterwards colourAfter() gave.
@@ -101,7 +104,6 @@ class LocalScreen : private ScreenSink {
   static size_t keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute);
   void dropKept();
   static size_t readCursorOrColour(const uint8_t* start, const uint8_t* end, ScreenCommand& cmd);
-  static uint8_t graphicsApplied(uint8_t attribute, const ScreenCommand& cmd);
   void lineFeed();
   void blankWindow();
   void setGraphics(const ScreenCommand& command);

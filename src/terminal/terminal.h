@@ -221,6 +221,9 @@ class Terminal {
 // (background x 16 + foreground) to fg on bg, as the kit sends it: only what
 // changes, bold for the bright half, a reset on the way back from it.
 std::string AnsiColorChange(int current, int fg, int bg);
+// The same added to `seq`; with `graphics`, the parameters sent are added to
+// it as well, in order, as the local screen reads them.
+void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg, ScreenCommand* graphics = nullptr);
 
 // A text with "@X" colour codes as the kit sends it to an ANSI caller: each
 // code becomes the colour change from `attribute`, which follows along.

@@ -51,21 +51,27 @@ bool movesByCommand(Emulation e) { return e == Emulation::Ansi || e == Emulation
 
 }  // namespace
 
-void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg) {
+void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg, ScreenCommand* graphics) {
+  // The ANSI colour number of each PC colour 0..7.
+  static constexpr uint16_t kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  auto sent = [&](std::string_view sequence, uint16_t parameter) {
+    seq += sequence;
+    if (graphics) graphics->args[size_t(graphics->argc++)] = parameter;
+  };
   const int cf = current % 16;
   int cb = current / 16;
   if (fg != cf) {
     bool reset = false;
     if (cf <= 7 && fg > 7) {
-      seq += kAnsiBold;
+      sent(kAnsiBold, 1);
     } else if (cf > 7 && fg <= 7) {
-      seq += kAnsiReset;
+      sent(kAnsiReset, 0);
       reset = true;
     }
-    seq += kAnsiForeground[fg & 7];
+    sent(kAnsiForeground[fg & 7], uint16_t(30 + kAnsiIndex[fg & 7]));
     if (reset) cb = 0;  // the reset also cleared the caller's background
   }
-  if (bg != cb) seq += kAnsiBackground[bg & 7];
+  if (bg != cb) sent(kAnsiBackground[bg & 7], uint16_t(40 + kAnsiIndex[bg & 7]));
 }
 
 std::string AnsiColorChange(int current, int fg, int bg) {
@@ -225,6 +231,13 @@ void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, P
   std::string out = std::move(printBuffer_);
   out.clear();
   auto colour = [&](int f, int b) {
+    if (settings_.emulation != Emulation::Avatar) {
+      // ANSI: the colour the screen takes from the parameters sent.
+      ScreenCommand graphics;
+      AppendAnsiColorChange(out, attribute, f, b, &graphics);
+      attribute = LocalScreen::graphicsApplied(attribute, graphics);
+      return;
+    }
     const size_t from = out.size();
     AppendColorSequence(out, attribute, f, b);
     attribute = screen_.colourAfter(std::string_view(out).substr(from), attribute);
