@@ -187,42 +187,12 @@ size_t LocalScreen::keptSequence(const uint8_t* start, const uint8_t* end, uint8
       return 5;
     }
   }
-  const uint8_t* p = start + 1;
-  if (p == end || *p++ != '[') return 0;
-  // The parameters as draw() stores them: only those with a digit, at most
-  // kMaxParams; a colour change takes each in turn.
-  ScreenCommand colour;
-  colour.argc = 1;
-  int count = 0;
-  uint16_t number = 0;
-  bool digit = false;
-  auto store = [&] {
-    if (digit && count < ScreenParser::kMaxParams) colour.args[size_t(count++)] = number;
-    number = 0;
-    digit = false;
-  };
-  for (; p < end; ++p) {
-    const uint8_t c = *p;
-    if (c >= '0' && c <= '9') {
-      if (number >= 199) return 0;
-      number = uint16_t(number * 10 + (c - '0'));
-      digit = true;
-      continue;
-    }
-    if (c == ';') {
-      store();
-      continue;
-    }
-    store();
-    if (c == 'm') {
-      colour.argc = std::max(count, 1);
-      attribute = graphicsApplied(attribute, colour);
-    } else if (!(c == 'H' || c == 'f' || (c >= 'A' && c <= 'D'))) {
-      return 0;
-    }
-    return size_t(p + 1 - start);
-  }
-  return 0;
+  // Any other: read as draw() reads it; a colour change takes each
+  // parameter in turn.
+  ScreenCommand cmd;
+  const size_t n = readCursorOrColour(start, end, cmd);
+  if (n != 0 && cmd.op == ScreenOp::SetGraphics) attribute = graphicsApplied(attribute, cmd);
+  return n;
 }
 
 bool LocalScreen::keepsColour(std::string_view text) const {

@@ -123,7 +123,6 @@ class Terminal {
   Emulation EmulationMode() const { return settings_.emulation; }
   int CurrentAttribute() const { return screen_.attribute(); }
   bool LocalOnly() const { return localOnly_; }
-  const KitSettings& Settings() const { return settings_; }
   const VideoBuffer& Video() const {
     screen_.settle();
     return video_;
