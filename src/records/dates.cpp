@@ -1,6 +1,7 @@
 #include "records/dates.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -58,13 +59,25 @@ CallDates ComputeCallDates(const LocalDateTime& now) {
   return dates;
 }
 
-std::string DateText(double serial) {
+size_t WriteDateText(double serial, char* out) {
   // A date read from a damaged file may be anything; keep it within the
-  // years 1 to 9999 so that it still prints as a date.
+  // years 1 to 9999 so that it still prints as a date (at most 10
+  // characters).
   if (!std::isfinite(serial)) serial = 0;
   serial = std::clamp(serial, -693593.0, 2958465.0);
   const Civil c = CivilFromDays(int64_t(std::floor(serial)) + kSerialEpoch);
-  return std::to_string(c.month) + "/" + std::to_string(c.day) + "/" + std::to_string(c.year);
+  char* const end = out + kDateTextMax;
+  char* p = std::to_chars(out, end, c.month).ptr;
+  *p++ = '/';
+  p = std::to_chars(p, end, c.day).ptr;
+  *p++ = '/';
+  p = std::to_chars(p, end, c.year).ptr;
+  return size_t(p - out);
+}
+
+std::string DateText(double serial) {
+  char text[kDateTextMax];
+  return std::string(text, WriteDateText(serial, text));
 }
 
 std::string StampText(double serial) {

@@ -2,6 +2,7 @@
 // Dates as the score file keeps them: days since 30 December 1899 in a
 // double, the time of day as its fraction.  Weeks run Sunday to Saturday.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/calendar.h"
@@ -24,5 +25,9 @@ std::string StampText(double serial);
 
 // month/day/year without leading zeros, four-digit year: "3/9/2025".
 std::string DateText(double serial);
+// The same characters written to `out`, which has room for kDateTextMax of
+// them; returns how many.
+inline constexpr size_t kDateTextMax = 10;
+size_t WriteDateText(double serial, char* out);
 
 }  // namespace vorda

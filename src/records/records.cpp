@@ -215,12 +215,12 @@ void Records::BuildStandingsPage(StandingsTarget target) {
 
 void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
   const bool colour = target != StandingsTarget::AsciiBulletin;
-  const auto lines = StandingsLines(champion_, table_, pageWeekStart_, colour);
+  StandingsPage page(champion_, table_, pageWeekStart_, colour);
   if (target == StandingsTarget::Screen) {
-    shown.emplace_back([this, lines] {
+    shown.emplace_back([this, page = std::move(page)] {
       term_.ClearScreen();
       for (int k = 1; k <= kStandingsLines; ++k) {
-        term_.PrintCoded(lines[k - 1], k, 1, PcColor::Black, PcColor::Black);
+        term_.PrintCoded(page.line(k - 1), k, 1, PcColor::Black, PcColor::Black);
       }
     });
     return;
@@ -229,8 +229,7 @@ void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
       (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
   shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, PcColor::Black, PcColor::Black); });
   auto note = [&](std::string message) { shown.emplace_back([this, message] { term_.SysopNote(message); }); };
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
+  const std::string& content = page.text();
   const std::string& path = colour ? settings_.colorBulletinPath : settings_.asciiBulletinPath;
   const std::string which = colour ? "colour" : "ASCII";
   // The door's own files: the data files, and the sysop's log in the

@@ -1,6 +1,8 @@
 #include "records/standings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "records/dates.h"
@@ -8,42 +10,113 @@
 namespace vorda {
 namespace {
 
-std::string Blanks(long long n) { return std::string(size_t(std::max(0LL, n)), ' '); }
+// The frame's characters, each one byte in CP437, converted once.
+struct FrameGlyphs {
+  char bar = cp437("│")[0];
+  char dash = cp437("─")[0];
+  char topLeft = cp437("┌")[0], topRight = cp437("┐")[0];
+  char teeLeft = cp437("├")[0], teeRight = cp437("┤")[0];
+  char teeDown = cp437("┬")[0], cross = cp437("┼")[0], teeUp = cp437("┴")[0];
+  char bottomLeft = cp437("└")[0], bottomRight = cp437("┘")[0];
+};
 
-// Pad(n, t): n minus the length of t blanks.
-std::string Pad(int n, const std::string& t) { return Blanks(n - (long long)t.size()); }
-
-std::string Repeat(std::string_view piece, int n) {
-  std::string out;
-  out.reserve(piece.size() * size_t(std::max(n, 0)));
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
+const FrameGlyphs& Glyphs() {
+  static const FrameGlyphs glyphs;
+  return glyphs;
 }
 
-// The pieces one after another, in a string made once at its full length.
-template <typename... Pieces>
-std::string Join(const Pieces&... pieces) {
-  std::string out;
-  out.reserve((std::string_view(pieces).size() + ...));
-  (out.append(std::string_view(pieces)), ...);
-  return out;
+// A number in signed form, in a buffer of its own.
+struct SignedText {
+  char text[24];
+  size_t size = 0;
+  std::string_view view() const { return {text, size}; }
+  int length() const { return int(size); }
+};
+
+SignedText Signed(long long value) {
+  SignedText n;
+  char* p = n.text;
+  if (value >= 0) *p++ = ' ';
+  p = std::to_chars(p, n.text + sizeof n.text, value).ptr;
+  n.size = size_t(p - n.text);
+  return n;
 }
 
-// One of the frame's rules: left corner, the five column widths joined by
-// `join`, `beforeRight` (the frame's colour code again on the rules under the
-// headings), right corner.
-std::string Rule(const char* left, const char* join, const std::string& beforeRight, const char* right) {
-  static constexpr int widths[] = {27, 12, 16, 8, 9};
-  const std::string joint = cp437(join), dash = cp437("─");
-  std::string out = cp437(left);
-  for (size_t i = 0; i < std::size(widths); ++i) {
-    if (i) out += joint;
-    out += Repeat(dash, widths[i]);
+// A page date, in a buffer of its own.
+struct DateField {
+  char text[kDateTextMax + 2];
+  size_t size = 0;
+  std::string_view view() const { return {text, size}; }
+};
+
+// A blank in front when shorter than 9 characters, one behind when still
+// shorter than 10.
+DateField PageDateField(double serial) {
+  DateField d;
+  // The date is written one place in, leaving room for the blank in front.
+  size_t n = WriteDateText(serial, d.text + 1);
+  if (n < 9) {
+    d.text[0] = ' ';
+    ++n;
+  } else {
+    std::memmove(d.text, d.text + 1, n);
   }
-  out += beforeRight;
-  out += cp437(right);
-  return out;
+  if (n < 10) d.text[n++] = ' ';
+  d.size = n;
+  return d;
 }
+
+// The page's bytes one after another into a buffer made large enough for
+// the whole page beforehand (see kLineRoom), so that no piece needs a check
+// of the room left or a move of the buffer.
+class PageWriter {
+ public:
+  explicit PageWriter(char* at) : at_(at) {}
+  char* at() const { return at_; }
+  PageWriter& operator<<(std::string_view text) {
+    if (text.empty()) return *this;  // an empty code has no data to copy from
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+    return *this;
+  }
+  PageWriter& operator<<(char c) {
+    *at_++ = c;
+    return *this;
+  }
+  // n times c; none when n is not positive.
+  PageWriter& Fill(int n, char c) {
+    if (n > 0) {
+      std::memset(at_, c, size_t(n));
+      at_ += n;
+    }
+    return *this;
+  }
+  PageWriter& Blanks(int n) { return Fill(n, ' '); }
+  // A player's name as the page shows it.  Names come from the callers
+  // (their BBS aliases), and the page goes to every caller's screen and into
+  // the bulletins that the BBS displays, where an "@" starts a display code
+  // and a control character starts a terminal sequence: neither may pass
+  // through a name, so each shows as "?" (the width stays the same).
+  PageWriter& Name(std::string_view name) {
+    for (const char c : name) *at_++ = c == '@' || uint8_t(c) < 0x20 || c == 0x7F ? '?' : c;
+    return *this;
+  }
+  // One of the frame's rules: left corner, the five column widths joined by
+  // `join`, `beforeRight` (the frame's colour code again on the rules under
+  // the headings), right corner.
+  PageWriter& Rule(char left, char join, std::string_view beforeRight, char right) {
+    static constexpr int widths[] = {27, 12, 16, 8, 9};
+    *this << left;
+    for (size_t i = 0; i < std::size(widths); ++i) {
+      if (i) *this << join;
+      Fill(widths[i], Glyphs().dash);
+    }
+    return *this << beforeRight << right;
+  }
+
+ private:
+  char* at_;
+};
 
 }  // namespace
 
@@ -57,72 +130,93 @@ long long AverageScore(int32_t score, int days) {
   return score / days;  // the fraction dropped
 }
 
-std::string SignedNumber(long long value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
-}
+std::string SignedNumber(long long value) { return std::string(Signed(value).view()); }
 
-std::string PageDate(double serial) {
-  std::string text = DateText(serial);
-  if (text.size() < 9) text = " " + text;
-  if (text.size() < 10) text += " ";
-  return text;
-}
+std::string PageDate(double serial) { return std::string(PageDateField(serial).view()); }
 
 bool BulletinEnabled(const std::string& path) { return path != "NONE" && path != "none"; }
 
-namespace {
+// Room for any line but the champion's: its fixed text, its colour codes
+// (at most fifteen of four bytes) and its numbers (at most 24 bytes each),
+// dates (12) and player names (cut to 25) fit several times over.  The line
+// of the champion's and the highest score's names takes the room of the two
+// names besides, whatever their length.
+constexpr size_t kLineRoom = 256;
 
-// A player's name as the page shows it.  Names come from the callers (their
-// BBS aliases), and the page goes to every caller's screen and into the
-// bulletins that the BBS displays, where an "@" starts a display code and a
-// control character starts a terminal sequence: neither may pass through a
-// name, so each shows as "?" (the width stays the same).
-std::string PageName(std::string_view name) {
-  std::string shown(name);
-  for (char& c : shown)
-    if (c == '@' || uint8_t(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
+StandingsPage::StandingsPage(const PlayerRecord& champion, const ScoreTable& table, double weekStart,
+                             bool withColorCodes) {
+  auto code = [&](std::string_view c) { return withColorCodes ? c : std::string_view(); };
+  const std::string_view C0 = code("@X0D"), C1 = code("@X0F"), C2 = code("@X0E"), C3 = code("@X0A"),
+                         C4 = code("@X0C"), C5 = code("@X0B"), C6 = code("@X5F"), C7 = code("@X5E");
+  const FrameGlyphs& g = Glyphs();
+  const char bar = g.bar;
+  const PlayerRecord& high = table.rows[2];
+
+  text_.resize(kLineRoom * kStandingsLines + champion.Name.size() + high.Name.size());
+  PageWriter page(text_.data());
+  int k = 0;
+  auto endLine = [&] {
+    page << "\r\n";
+    starts_[++k] = size_t(page.at() - text_.data());
+  };
+  page << C0 << g.topLeft;
+  page.Fill(76, g.dash) << g.topRight;
+  endLine();
+  page << C0 << bar << C6 << "    Last Week's Champ     -       V O R D A        -       Highest Score    " << C0
+       << bar;
+  endLine();
+  page << C0 << bar << C2 << ' ';
+  page.Name(champion.Name).Blanks(46 - int(champion.Name.size())).Name(high.Name).Blanks(29 - int(high.Name.size()));
+  page << C0 << bar;
+  endLine();
+  const SignedText champPoints = Signed(champion.Points), highScore = Signed(high.Score);
+  page << C0 << bar << C2 << " With " << champPoints.view() << "  Points !";
+  page.Blanks(31 - champPoints.length()) << "With " << highScore.view() << "  Points !";
+  page.Blanks(14 - highScore.length()) << C0 << bar;
+  endLine();
+  page << C0 << bar << C2 << " On Week Of " << PageDateField(weekStart - 7).view();
+  page.Blanks(25) << "Week Of " << PageDateField(high.WeekOf).view();
+  page.Blanks(11) << C0 << bar;
+  endLine();
+  page << C0;
+  page.Rule(g.teeLeft, g.teeDown, C0, g.teeRight);
+  endLine();
+  page << C0 << bar << C7 << "  Player's Name            " << C0 << bar << C7 << "  Last On!  " << C0 << bar << C7
+       << "     Scores     " << C0 << bar << C7 << "No.Days " << C0 << bar << C7 << " Average " << C0 << bar;
+  endLine();
+  page << C0;
+  page.Rule(g.teeLeft, g.cross, C0, g.teeRight);
+  endLine();
+  for (int r = 3; r <= 12; ++r) {
+    const PlayerRecord& row = table.rows[r];
+    const int days = DaysPlayed(row.DayFlags);
+    const SignedText s = Signed(row.Score), d = Signed(days), a = Signed(AverageScore(row.Score, days));
+    // The name as the file holds it: cut or filled to its width.
+    const std::string_view name = std::string_view(row.Name).substr(0, kNameWidth);
+    page << C0 << bar << ' ' << C4;
+    page.Name(name).Blanks(kNameWidth - int(name.size())) << ' ';
+    page << C0 << bar << ' ' << C5 << PageDateField(row.LastOn).view();
+    page << C0 << ' ' << bar;
+    page.Blanks(15 - s.length()) << C1 << s.view();
+    page << C0 << ' ' << bar;
+    page.Blanks(7 - d.length()) << C2 << d.view();
+    page << C0 << ' ' << bar;
+    page.Blanks(8 - a.length()) << C3 << a.view() << ' ';
+    page << C0 << bar << ' ';
+    endLine();
+  }
+  page << C0;
+  page.Rule(g.bottomLeft, g.teeUp, "", g.bottomRight);
+  endLine();
+  text_.resize(starts_[kStandingsLines]);
 }
-
-}  // namespace
 
 std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& champion,
                                                         const ScoreTable& table, double weekStart,
                                                         bool withColorCodes) {
-  auto code = [&](const char* c) { return withColorCodes ? std::string(c) : std::string(); };
-  const std::string C0 = code("@X0D"), C1 = code("@X0F"), C2 = code("@X0E"), C3 = code("@X0A"),
-                    C4 = code("@X0C"), C5 = code("@X0B"), C6 = code("@X5F"), C7 = code("@X5E");
-  const std::string bar = cp437("│");
-  const PlayerRecord& high = table.rows[2];
-
+  const StandingsPage page(champion, table, weekStart, withColorCodes);
   std::array<std::string, kStandingsLines> lines;
-  lines[0] = Join(C0, cp437("┌"), Repeat(cp437("─"), 76), cp437("┐"));
-  lines[1] =
-      Join(C0, bar, C6, "    Last Week's Champ     -       V O R D A        -       Highest Score    ", C0, bar);
-  const std::string championName = PageName(champion.Name), highName = PageName(high.Name);
-  lines[2] = Join(C0, bar, C2, " ", championName, Pad(46, championName), highName, Pad(29, highName), C0, bar);
-  const std::string champPoints = SignedNumber(champion.Points), highScore = SignedNumber(high.Score);
-  lines[3] = Join(C0, bar, C2, " With ", champPoints, "  Points !", Pad(31, champPoints), "With ", highScore,
-                  "  Points !", Pad(14, highScore), C0, bar);
-  lines[4] = Join(C0, bar, C2, " On Week Of ", PageDate(weekStart - 7), Blanks(25), "Week Of ",
-                  PageDate(high.WeekOf), Blanks(11), C0, bar);
-  lines[5] = Join(C0, Rule("├", "┬", C0, "┤"));
-  lines[6] = Join(C0, bar, C7, "  Player's Name            ", C0, bar, C7, "  Last On!  ", C0, bar, C7,
-                  "     Scores     ", C0, bar, C7, "No.Days ", C0, bar, C7, " Average ", C0, bar);
-  lines[7] = Join(C0, Rule("├", "┼", C0, "┤"));
-  for (int r = 3; r <= 12; ++r) {
-    const PlayerRecord& row = table.rows[r];
-    const int days = DaysPlayed(row.DayFlags);
-    const std::string s = SignedNumber(row.Score), d = SignedNumber(days),
-                      a = SignedNumber(AverageScore(row.Score, days));
-    lines[5 + r] = Join(C0, bar, " ", C4, PageName(StoredName(row.Name)), " ",  //
-                        C0, bar, " ", C5, PageDate(row.LastOn),                 //
-                        C0, " ", bar, Pad(15, s), C1, s,                        //
-                        C0, " ", bar, Pad(7, d), C2, d,                         //
-                        C0, " ", bar, Pad(8, a), C3, a, " ",                    //
-                        C0, bar, " ");
-  }
-  lines[18] = Join(C0, Rule("└", "┴", "", "┘"));
+  for (int k = 0; k < kStandingsLines; ++k) lines[k] = std::string(page.line(k));
   return lines;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "records/score_file.h"
 
@@ -27,9 +28,25 @@ std::string SignedNumber(long long value);
 // characters and one behind when still shorter than 10.
 std::string PageDate(double serial);
 
-// The page's lines, in CP437.  The champion is record 1 as loaded at the
-// start of the call; the highest score is row 2 of `table`, the players
-// rows 3..12.
+// The page in CP437, made in one buffer: each line followed by CR LF, as a
+// bulletin holds it.  The champion is record 1 as loaded at the start of the
+// call; the highest score is row 2 of `table`, the players rows 3..12.
+class StandingsPage {
+ public:
+  StandingsPage(const PlayerRecord& champion, const ScoreTable& table, double weekStart, bool withColorCodes);
+  // The whole page, line ends included.
+  const std::string& text() const { return text_; }
+  // Line k (0..18) without its line end.
+  std::string_view line(int k) const {
+    return std::string_view(text_).substr(starts_[k], starts_[k + 1] - starts_[k] - 2);
+  }
+
+ private:
+  std::string text_;
+  std::array<size_t, kStandingsLines + 1> starts_{};  // where each line begins, and the end
+};
+
+// The page's lines, as separate strings.
 std::array<std::string, kStandingsLines> StandingsLines(const PlayerRecord& champion,
                                                         const ScoreTable& table, double weekStart,
                                                         bool withColorCodes);

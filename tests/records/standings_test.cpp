@@ -106,6 +106,33 @@ TEST(Standings, TheChampionComesFromTheRecordGivenNotFromTheTable) {
   EXPECT_EQ(lines[2].substr(0, 14), cp437("│ CHAMP PLAYER"));
 }
 
+// The widest values a damaged or odd score file can hold: every field at
+// its longest, the two names of the title lines far past their columns.
+TEST(Standings, WidestValuesFillTheirFieldsAndNothingElse) {
+  Fixture f;
+  f.champion.Name = std::string(300, 'C');
+  f.champion.Points = std::numeric_limits<int32_t>::min();
+  f.table.rows[2].Name = std::string(200, 'H');
+  f.table.rows[2].Score = std::numeric_limits<int32_t>::max();
+  f.table.rows[2].WeekOf = -1e300;
+  for (int r = 3; r <= 12; ++r) {
+    f.table.rows[r].Name = std::string(40, 'N');
+    f.table.rows[r].Score = r % 2 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    f.table.rows[r].LastOn = 1e300;
+    f.table.rows[r].DayFlags = "2222222";
+  }
+  for (const bool codes : {false, true}) {
+    const StandingsPage page(f.champion, f.table, 1e300, codes);
+    std::string joined;
+    for (int k = 0; k < 19; ++k) joined += std::string(page.line(k)) + "\r\n";
+    EXPECT_EQ(page.text(), joined);
+    const std::string names = codes ? WithoutCodes(std::string(page.line(2))) : std::string(page.line(2));
+    EXPECT_EQ(names, cp437("│ ") + std::string(300, 'C') + std::string(200, 'H') + cp437("│"));
+    const std::string row = codes ? WithoutCodes(std::string(page.line(8))) : std::string(page.line(8));
+    EXPECT_EQ(row, cp437("│ ") + std::string(25, 'N') + cp437(" │ 12/31/9999 │    -2147483648 │      7 │-306783378 │ "));
+  }
+}
+
 TEST(Standings, NumbersAndDates) {
   EXPECT_EQ(SignedNumber(350), " 350");
   EXPECT_EQ(SignedNumber(0), " 0");
