@@ -1,5 +1,7 @@
 #include "records/screens.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 #include "records/records.h"
 
@@ -34,25 +36,28 @@ struct Glyphs {
 };
 
 // One row of the logo: the letters in light cyan, with a cyan shadow one
-// cell down and to the right of every lit cell.
+// cell down and to the right of every lit cell.  Made in a buffer of the
+// row's largest size (a colour code before every cell), then taken whole.
 std::string LogoRow(int row, const Glyphs& g) {
-  std::string out = "@X0B";
-  out.reserve(2 * kRowWidth);
+  char cells[4 + kRowWidth * 5];
+  char* out = cells;
+  auto code = [&](const char (&c)[5]) { out = std::copy(c, c + 4, out); };
+  code("@X0B");
   bool light = true;
   for (int c = -kLogoLeft; c < kRowWidth - kLogoLeft; ++c) {
     if (Lit(row, c)) {
-      if (!light) out += "@X0B";
+      if (!light) code("@X0B");
       light = true;
-      out += g.block;
+      *out++ = g.block;
     } else if (Lit(row - 1, c - 1)) {
-      if (light) out += "@X03";
+      if (light) code("@X03");
       light = false;
-      out += g.block;
+      *out++ = g.block;
     } else {
-      out += ' ';
+      *out++ = ' ';
     }
   }
-  return out;
+  return std::string(cells, size_t(out - cells));
 }
 
 // Below the letters: the shadow of their last row on a bar of half blocks.
