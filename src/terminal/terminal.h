@@ -120,7 +120,6 @@ class Terminal {
   // to the console's note sink; never sent to the caller.
   void SysopNote(std::string_view message);
 
-  Emulation EmulationMode() const { return settings_.emulation; }
   int CurrentAttribute() const { return screen_.attribute(); }
   bool LocalOnly() const { return localOnly_; }
   const VideoBuffer& Video() const {
@@ -216,12 +215,11 @@ class Terminal {
   CallerKeyFilter callerKeys_;
 };
 
-// The ANSI sequence that takes an ANSI caller's colour from `current`
-// (background x 16 + foreground) to fg on bg, as the kit sends it: only what
-// changes, bold for the bright half, a reset on the way back from it.
-std::string AnsiColorChange(int current, int fg, int bg);
-// The same added to `seq`; with `graphics`, the parameters sent are added to
-// it as well, in order, as the local screen reads them.
+// Adds to `seq` the ANSI sequence that takes an ANSI caller's colour from
+// `current` (background x 16 + foreground) to fg on bg, as the kit sends it:
+// only what changes, bold for the bright half, a reset on the way back from
+// it.  With `graphics`, the parameters sent are added to it as well, in
+// order, as the local screen reads them.
 void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg, ScreenCommand* graphics = nullptr);
 
 // A text with "@X" colour codes as the kit sends it to an ANSI caller: each

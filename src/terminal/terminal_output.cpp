@@ -74,12 +74,6 @@ void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg, Screen
   if (bg != cb) sent(kAnsiBackground[bg & 7], uint16_t(40 + kAnsiIndex[bg & 7]));
 }
 
-std::string AnsiColorChange(int current, int fg, int bg) {
-  std::string seq;
-  AppendAnsiColorChange(seq, current, fg, bg);
-  return seq;
-}
-
 std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
   std::string out;
   size_t i = 0;
