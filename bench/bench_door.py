@@ -4,7 +4,7 @@ socket (socketpair, --socket=FD) and a pseudo-terminal on standard I/O
 (--stdio), measured in the same run beside an ideal door: a few lines of C,
 built here with cc, that send the very screens the door sent, each in one
 write(), and wait in poll(-1).  For each figure it prints the door's value,
-the ideal door's, their ratio and the goal:
+the ideal door's, their ratio with its spread and the goal:
 
 - the time from the start to the full first screen (the median of a few
   starts);
@@ -22,10 +22,25 @@ the ideal door's, their ratio and the goal:
 - the same key round trip through cat, which answers each byte at once:
   what this harness and the kernel add to every latency.
 
-Usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--seconds=N] [--keys=N] [--starts=N] [--gap=MS]
-(SOURCE_DIR defaults to the repository holding this script; N, the length
-of each waiting period, to 10 seconds; the keys of each kind to 100; the
-starts to 5; the quiet before each key to 20 ms.)
+The two doors are measured interleaved, so that a change in the machine's
+load cannot favour one of them: the run is made of rounds, each round
+measures both doors on each transport (the transports' order and the doors'
+order alternate from round to round), the starts alternate between the
+doors, and the keys go in blocks, a block to one door's caller, the next to
+the other's, both callers live.  A figure is the median over the rounds of
+each round's value; the ratio is the median of the rounds' ratios, printed
+with their spread (lowest to highest).  The waiting figures and the write()
+counts do not depend on the load and are measured once, both doors waiting
+side by side.  Every answer the ideal door sends is checked against the
+door's own.
+
+Usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N]
+       [--block=N] [--starts=N] [--gap=MS] [--seconds=N]
+(SOURCE_DIR defaults to the repository holding this script; the rounds to
+5; the keys of each kind per door and transport to 200, shared among the
+rounds; the keys of each kind in a block to 5; the starts of each door per
+round and transport to 3; the quiet before each key to 20 ms; the length of
+each waiting period to 10 seconds.)
 """
 
 import os
@@ -50,6 +65,11 @@ MENU_END = b"Your Choice ?"
 GAME_MENU_END = b"(G S or D)"
 GRID_PROMPT = b"Grid Column (A-E)"
 SURE_PROMPT = b"Sure  (Y/N)   ? "
+# The keys measured: on the main menu, the instructions and the standings
+# page, each a new screen; in the game, the question whether to quit and the
+# answer no, which brings the grid's prompt back.
+MENU_KEYS = ((b"1", MENU_END), (b"2", MENU_END))
+GAME_KEYS = ((b"Q", SURE_PROMPT), (b"N", GRID_PROMPT))
 
 # The ideal door: the first screen in one write(), then for every byte
 # that comes the screen the door answered it with, in one write(); in
@@ -128,6 +148,7 @@ class Caller:
     without any terminal emulation so that timings stay the door's."""
 
     def __init__(self, door, transport, wrapper=()):
+        self.door, self.transport = door, transport
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
         kwargs = dict(cwd=door.work.path, env=env, stderr=subprocess.DEVNULL)
         if transport == "socket":
@@ -166,7 +187,7 @@ class Caller:
         came."""
         start = len(self.received) if start is None else start
         end = time.perf_counter() + timeout
-        while self.received.find(marker, max(0, start - len(marker))) < 0:
+        while self.received.find(marker, start) < 0:
             if time.perf_counter() > end:
                 raise RuntimeError("no %r within %d s" % (marker, timeout))
             self.read(0.5)
@@ -213,12 +234,19 @@ class Caller:
             os.close(self.master)
 
 
-def idle(pid, seconds):
-    """CPU (stat ms, schedstat ms) and wake-ups per second over `seconds`
-    of waiting."""
-    cpu0, ns0, sw0 = proc_stat(pid), sched_ns(pid), switches(pid)
+def idle(pids, seconds):
+    """CPU (stat ms, schedstat ms) and wake-ups per second of each of
+    `pids` over the same `seconds` of waiting."""
+    before = [(proc_stat(p), sched_ns(p), switches(p)) for p in pids]
     time.sleep(seconds)
-    return proc_stat(pid) - cpu0, (sched_ns(pid) - ns0) / 1e6, (switches(pid) - sw0) / seconds
+    return [(proc_stat(p) - cpu0, (sched_ns(p) - ns0) / 1e6, (switches(p) - sw0) / seconds)
+            for p, (cpu0, ns0, sw0) in zip(pids, before)]
+
+
+def shown(caller, marker, start=0):
+    """What the caller received from byte `start` up to and including the
+    first `marker` after it."""
+    return bytes(caller.received[start:caller.received.find(marker, start) + len(marker)])
 
 
 def screens_writes(caller, count):
@@ -236,93 +264,169 @@ def screens_writes(caller, count):
     return out
 
 
-def first_screen(door, transport, starts):
-    """Milliseconds from the start to the first full screen, the median of
-    `starts` starts, and that screen's bytes."""
-    times, screen = [], b""
-    for i in range(starts):
-        caller = Caller(door, transport)
-        try:
-            at_menu = caller.read_until(MENU_END)
-            times.append((at_menu - caller.started) * 1000)
-            screen = bytes(caller.received[:caller.received.find(MENU_END) + len(MENU_END)])
-        finally:
-            caller.close()
-    return statistics.median(times), screen
-
-
-def measure(door, transport, seconds, keys, starts, gap):
-    """Every figure of one door on one transport, and the screens it sent
-    (the first one, and its answer to each key)."""
-    figures, answers = {}, {}
-    figures["first screen"], first = first_screen(door, transport, starts)
-    caller = Caller(door, transport)
-    try:
-        pid = caller.proc.pid
-        caller.read_until(MENU_END)
-        caller.drain()
-        cpu, sched, wakes = idle(pid, seconds)
-        figures.update({"cpu menu": cpu, "sched menu": sched, "wakes menu": wakes})
-
-        menu_keys = []
-        ns0 = sched_ns(pid)
-        for i in range(keys):
-            for key in (b"1", b"2"):
-                latency, answers[key] = caller.key_latency(key, MENU_END, gap)
-                menu_keys.append(latency)
-        figures["cpu per menu key"] = (sched_ns(pid) - ns0) / 1e6 / len(menu_keys)
-        figures["key menu"] = statistics.median(menu_keys) * 1000
-        figures["key menu worst"] = max(menu_keys) * 1000
-
-        _, answers[b"3"] = caller.key_latency(b"3", GAME_MENU_END)
-        caller.drain(0.1)
-        latency, answers[b"G"] = caller.key_latency(b"G", GRID_PROMPT)
-        game_keys = [latency]
-        ns0 = sched_ns(pid)
-        for i in range(keys):
-            for key, marker in ((b"Q", SURE_PROMPT), (b"N", GRID_PROMPT)):
-                latency, answers[key] = caller.key_latency(key, marker, gap)
-                game_keys.append(latency)
-        figures["cpu per game key"] = (sched_ns(pid) - ns0) / 1e6 / (len(game_keys) - 1)
-        figures["key game"] = statistics.median(game_keys) * 1000
-        caller.drain()
-        cpu, sched, wakes = idle(pid, seconds)
-        figures.update({"cpu game": cpu, "sched game": sched, "wakes game": wakes})
-        figures["peak memory"] = status(pid, "VmHWM") / 1024.0
-        figures["anonymous memory"] = status(pid, "RssAnon") / 1024.0
-    finally:
-        caller.close()
-
-    # write() calls: syscw counts write(2) on the pseudo-terminal; a
-    # socket's send(2) is not in syscw, so those are counted by strace.
+def write_counts(door, transport):
+    """The write() calls of the first screens on `transport`: syscw counts
+    write(2) on the pseudo-terminal; a socket's send(2) is not in syscw, so
+    those are counted by strace (none without it)."""
     if transport == "pty":
         caller = Caller(door, transport)
         try:
-            figures.update(screens_writes(caller, lambda: syscw(caller.proc.pid)))
+            return screens_writes(caller, lambda: syscw(caller.proc.pid))
         finally:
             caller.close()
-    elif shutil.which("strace"):
-        log = door.work.file("strace.log")
-        caller = Caller(door, transport,
-                        wrapper=["strace", "-f", "-qq", "-e", "trace=write,writev,send,sendto,sendmsg",
-                                 "-e", "signal=none", "-o", log])
-        try:
-            def sends():
-                time.sleep(0.05)
-                with open(log) as f:
-                    return sum(1 for line in f if "(%d," % caller.door_fd in line)
-            figures.update(screens_writes(caller, sends))
-        finally:
+    if not shutil.which("strace"):
+        return {}
+    log = door.work.file("strace.log")
+    caller = Caller(door, transport,
+                    wrapper=["strace", "-f", "-qq", "-e", "trace=write,writev,send,sendto,sendmsg",
+                             "-e", "signal=none", "-o", log])
+    try:
+        def sends():
+            time.sleep(0.05)
+            with open(log) as f:
+                return sum(1 for line in f if "(%d," % caller.door_fd in line)
+        return screens_writes(caller, sends)
+    finally:
+        caller.close()
+
+
+def capture(door, transport):
+    """The door's first screen on `transport` and its answer to each key
+    the benchmark sends: what the ideal door is built to send."""
+    caller = Caller(door, transport)
+    answers = {}
+    try:
+        caller.read_until(MENU_END)
+        first = shown(caller, MENU_END)
+        caller.drain()
+        for key, marker in MENU_KEYS + ((b"3", GAME_MENU_END), (b"G", GRID_PROMPT)) + GAME_KEYS:
+            _, answers[key] = caller.key_latency(key, marker, 0.1)
+    finally:
+        caller.close()
+    return first, answers
+
+
+def start_times(doors, transport, count, screens):
+    """Milliseconds from the start to the first full screen of each door,
+    the median of `count` starts each, the doors taking turns; every first
+    screen is checked against the door's own."""
+    times = [[] for _ in doors]
+    for _ in range(count):
+        for k, door in enumerate(doors):
+            caller = Caller(door, transport)
+            try:
+                at_menu = caller.read_until(MENU_END)
+                times[k].append((at_menu - caller.started) * 1000)
+                screens.check(door, transport, "first screen", shown(caller, MENU_END))
+            finally:
+                caller.close()
+    return [statistics.median(t) for t in times]
+
+
+def key_block(caller, keys, count, gap, screens):
+    """`count` times each of `keys` (key, the answer's end) on one caller:
+    each key's time to the answer's first byte, and the door's CPU for
+    them all (nanoseconds)."""
+    pid = caller.proc.pid
+    ns0 = sched_ns(pid)
+    latencies = []
+    for _ in range(count):
+        for key, marker in keys:
+            latency, answer = caller.key_latency(key, marker, gap)
+            screens.check(caller.door, caller.transport, key, answer)
+            latencies.append(latency)
+    caller.drain(gap)  # the work the door does after the last answer's bytes
+    return latencies, sched_ns(pid) - ns0
+
+
+def interleaved(callers, keys, count, block, gap, screens, figures, name):
+    """`count` times each of `keys` on every caller, in blocks of `block`
+    that go to the callers in turn: each door's median time to the first
+    byte, its worst, and its CPU per key."""
+    latencies = [[] for _ in callers]
+    ns = [0] * len(callers)
+    done = 0
+    while done < count:
+        n = min(block, count - done)
+        for k, caller in enumerate(callers):
+            times, used = key_block(caller, keys, n, gap, screens)
+            latencies[k] += times
+            ns[k] += used
+        done += n
+    for k in range(len(callers)):
+        figures[k]["key " + name] = statistics.median(latencies[k]) * 1000
+        figures[k]["key %s worst" % name] = max(latencies[k]) * 1000
+        figures[k]["cpu per %s key" % name] = ns[k] / 1e6 / len(latencies[k])
+
+
+def waiting(callers, seconds, figures, name):
+    for k, (cpu, sched, wakes) in enumerate(idle([c.proc.pid for c in callers], seconds)):
+        figures[k].update({"cpu " + name: cpu, "sched " + name: sched, "wakes " + name: wakes})
+
+
+def play_round(doors, transport, keys, block, gap, seconds, screens):
+    """One round on one transport with a live caller on each door: the keys
+    in interleaved blocks, then (with `seconds`) the waiting figures of the
+    doors side by side, then the memory; each door's figures."""
+    callers = []
+    figures = [{} for _ in doors]
+    try:
+        for door in doors:
+            callers.append(Caller(door, transport))
+        for caller in callers:
+            caller.read_until(MENU_END)
+            caller.drain()
+        if seconds:
+            waiting(callers, seconds, figures, "menu")
+        interleaved(callers, MENU_KEYS, keys, block, gap, screens, figures, "menu")
+        for caller in callers:
+            for key, marker in ((b"3", GAME_MENU_END), (b"G", GRID_PROMPT)):
+                caller.drain(0.1)
+                _, answer = caller.key_latency(key, marker)
+                screens.check(caller.door, transport, key, answer)
+        interleaved(callers, GAME_KEYS, keys, block, gap, screens, figures, "game")
+        for caller in callers:
+            caller.drain()
+        if seconds:
+            waiting(callers, seconds, figures, "game")
+        for k, caller in enumerate(callers):
+            figures[k]["peak memory"] = status(caller.proc.pid, "VmHWM") / 1024.0
+            figures[k]["anonymous memory"] = status(caller.proc.pid, "RssAnon") / 1024.0
+    finally:
+        for caller in callers:
             caller.close()
-    return figures, first, answers
+    return figures
+
+
+class Screens:
+    """The door's screens on each transport, and every screen a door sent
+    that differs from them."""
+
+    def __init__(self):
+        self.expected = {}
+        self.checked = 0
+        self.differ = {}
+
+    def check(self, door, transport, what, got):
+        self.checked += 1
+        if got != self.expected[transport][what]:
+            self.differ[(door.name, transport, what)] = self.differ.get((door.name, transport, what), 0) + 1
+
+    def report(self):
+        if not self.differ:
+            return "every screen the two doors sent was the door's own, byte for byte (%d checked)" % self.checked
+        return "SCREENS DIFFER: " + "; ".join(
+            "%s on %s, answer to %r: %d times" % (name, t, what, n) for (name, t, what), n in sorted(self.differ.items()))
 
 
 def c_bytes(data):
     return '"' + "".join("\\x%02x" % b for b in data) + '"'
 
 
-def build_ideal(first, answers, directory):
+def build_ideal(first, answers, directory, name):
     """Builds the ideal door with VORDA's screens; its path."""
+    directory = os.path.join(directory, name)
+    os.mkdir(directory)
     with open(os.path.join(directory, "screens.h"), "w") as f:
         f.write("static const char first_screen[] = %s;\n" % c_bytes(first))
         f.write("static const struct { unsigned char key; const char *bytes; unsigned long size; } answers[] = {\n")
@@ -391,6 +495,8 @@ ROWS = [
 ]
 
 FORMATS = {"ms": "%.3f", "/s": "%.2f", "MB": "%.2f", "": "%d"}
+# Figures whose worst case is the point: over the rounds, the highest.
+WORST = {"key menu worst", "key game worst"}
 
 
 def option(name, default):
@@ -400,52 +506,94 @@ def option(name, default):
     return default
 
 
+def summary(rounds, key):
+    """The door's value, the ideal door's and the ratio (the median of the
+    rounds' ratios) with the rounds' lowest and highest ratio."""
+    mine = [r[0][key] for r in rounds if key in r[0]]
+    best = [r[1][key] for r in rounds if key in r[1]]
+    ratios = [r[0][key] / r[1][key] for r in rounds if key in r[0] and r[1].get(key)]
+    pick = max if key in WORST else statistics.median
+    return (pick(mine) if mine else None, pick(best) if best else None,
+            statistics.median(ratios) if ratios else None, (min(ratios), max(ratios)) if ratios else None)
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     if not args:
-        print("usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--seconds=N] [--keys=N] [--starts=N] [--gap=MS]")
+        print("usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N] [--block=N]"
+              " [--starts=N] [--gap=MS] [--seconds=N]")
         sys.exit(2)
-    seconds = option("seconds", 10.0)
-    keys = int(option("keys", 100))
-    starts = int(option("starts", 5))
+    rounds = max(1, int(option("rounds", 5)))
+    keys = int(option("keys", 200))
+    per_round = max(1, keys // rounds)
+    block = max(1, int(option("block", 5)))
+    starts = max(1, int(option("starts", 3)))
     gap = option("gap", 20) / 1000.0
+    seconds = option("seconds", 10.0)
     binary = os.path.abspath(args[0])
     source = os.path.abspath(args[1] if len(args) > 1 else os.path.join(HERE, ".."))
     transports = ("socket", "pty")
 
     work = Workdir(source, games_per_day=1)
     build_dir = tempfile.mkdtemp(prefix="vorda-ideal-")
+    screens = Screens()
+    # Per transport: each round's figures as (the door's, the ideal door's).
+    results = {t: [] for t in transports}
+    once = {t: ({}, {}) for t in transports}
     try:
         make_week(binary, work)
         vorda = Door("VORDA", binary, work, True)
-        results = {}
+        ideal = {}
         for t in transports:
-            results[("VORDA", t)], first, answers = measure(vorda, t, seconds, keys, starts, gap)
-            if t == "socket":
-                ideal = Door("ideal", build_ideal(first, answers, build_dir), work, False)
+            first, answers = capture(vorda, t)
+            screens.expected[t] = dict(answers, **{"first screen": first})
+            ideal[t] = Door("ideal", build_ideal(first, answers, build_dir, t), work, False)
+        for r in range(rounds):
+            for t in (transports if r % 2 == 0 else transports[::-1]):
+                doors = [vorda, ideal[t]] if r % 2 == 0 else [ideal[t], vorda]
+                mine = 0 if doors[0] is vorda else 1
+                figures = play_round(doors, t, per_round, block, gap, seconds if r == 0 else 0, screens)
+                for k, ms in enumerate(start_times(doors, t, starts, screens)):
+                    figures[k]["first screen"] = ms
+                figures[mine]["key floor"] = floor(t)
+                round_figures = (figures[mine], figures[1 - mine])
+                for k in (0, 1):
+                    for name in list(round_figures[k]):
+                        if name.startswith(("cpu menu", "sched ", "wakes ", "cpu game")):
+                            once[t][k][name] = round_figures[k].pop(name)
+                results[t].append(round_figures)
         for t in transports:
-            results[("ideal", t)], _, _ = measure(ideal, t, seconds, keys, starts, gap)
-            results[("VORDA", t)]["key floor"] = results[("ideal", t)]["key floor"] = floor(t)
+            for k, door in enumerate((vorda, ideal[t])):
+                once[t][k].update(write_counts(door, t))
     finally:
         work.cleanup()
         shutil.rmtree(build_dir, ignore_errors=True)
 
-    print("%d keys of each kind, %g ms apart; %d starts; %g s of waiting each" % (keys, gap * 1000, starts, seconds))
+    print("%d rounds; %d keys of each kind per door and transport (%d a round, in blocks of %d), %g ms apart;"
+          % (rounds, per_round * rounds, per_round, block, gap * 1000))
+    print("%d starts of each door a round; %g s of each wait, once; ratios: median of the rounds' (lowest-highest)"
+          % (starts, seconds))
     head = "%-42s" % "figure"
     for t in transports:
-        head += " %10s %10s %6s" % ("VORDA " + t, "ideal", "ratio")
+        head += " %11s %10s %5s %11s" % ("VORDA " + t, "ideal", "ratio", "spread")
     print(head + "  goal")
     for key, label, unit, goal in ROWS:
         line = "%-42s" % label
         for t in transports:
-            mine, best = results[("VORDA", t)].get(key), results[("ideal", t)].get(key)
-            for value in (mine, best):
-                line += " %10s" % ("n/a" if value is None else (FORMATS[unit] % value) + (" " + unit if unit else ""))
-            line += " %6s" % ("%.2f" % (mine / best) if mine is not None and best else "")
+            if key in once[t][0] or key in once[t][1]:
+                mine, best = once[t][0].get(key), once[t][1].get(key)
+                ratio, spread = (mine / best if mine is not None and best else None), None
+            else:
+                mine, best, ratio, spread = summary(results[t], key)
+            for width, value in ((11, mine), (10, best)):
+                line += " %*s" % (width, "" if value is None else (FORMATS[unit] % value) + (" " + unit if unit else ""))
+            line += " %5s" % ("%.2f" % ratio if ratio is not None else "")
+            line += " %11s" % ("%.2f-%.2f" % spread if spread else "")
         if goal:
             kind, bound = goal
             line += "  " + ("ratio at most %g" % bound if kind == "ratio" else "%s %g %s" % (kind, bound, unit))
         print(line.rstrip())
+    print("screens: " + screens.report())
 
 
 if __name__ == "__main__":
