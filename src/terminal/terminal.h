@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,13 @@
 #include "terminal/ways_out.h"
 
 namespace vorda {
+
+// One text of a screen, with PrintCoded's arguments.
+struct CodedText {
+  std::string_view text;
+  int row = 1, col = 1;
+  PcColor fg = PcColor::LightGray, bg = PcColor::Black;
+};
 
 class Terminal {
  public:
@@ -83,6 +91,13 @@ class Terminal {
   // The door's main output: colour, cursor move, then the text with its
   // "@X" colour codes turned into colour commands.
   void PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg);
+  // The texts of a screen, as PrintCoded sends them one after another: the
+  // same bytes, the same local screen and the same way out, made in one
+  // buffer with one clock check (nothing between them waits).
+  void PrintCodedScreen(std::span<const CodedText> texts);
+
+  // The most bytes a cursor move takes (ANSI, with two numbers).
+  static constexpr size_t kMostGoto = 26;
 
   // A pause of n seconds: reads no key, ends early when a key is pressed on
   // the local keyboard (the key stays queued) or the door must end.
@@ -145,12 +160,19 @@ class Terminal {
   // The colour change and the cursor move that SetColor and GotoRowCol
   // send in ANSI or AVATAR, added to `out`.
   void AppendColorSequence(std::string& out, int current, int fg, int bg) const;
-  std::string printBuffer_;
+  // PrintCoded's ways: a run of texts taken whole, or one text piece by
+  // piece, and which a text takes.
+  bool TakenWhole(std::string_view text) const;
+  void PrintCodedWhole(std::span<const CodedText> texts);
   void PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg);
+  // The buffer PrintCoded makes its bytes in, kept from call to call.
+  std::string printBuffer_;
   // The bell and the warning, or the end of the call, for what a clock
   // check found.
   void ActOn(CallerClock::Finding finding);
   void AppendGoto(std::string& out, int row, int col) const;
+  // The same cursor move at `out`; the end of it.
+  char* PutGoto(char* out, int row, int col) const;
 
   // Input from both sides, with the bytes and keys a pause has set aside
   // first in line (a pause reads no key, but the waiter must not be woken
@@ -218,9 +240,13 @@ class Terminal {
 // Adds to `seq` the ANSI sequence that takes an ANSI caller's colour from
 // `current` (background x 16 + foreground) to fg on bg, as the kit sends it:
 // only what changes, bold for the bright half, a reset on the way back from
-// it.  With `graphics`, the parameters sent are added to it as well, in
-// order, as the local screen reads them.
-void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg, ScreenCommand* graphics = nullptr);
+// it.
+void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg);
+// The same sequence written at `out` (at most kMostColorChange bytes), the
+// end of it; `attribute` goes from the colour before it to the colour the
+// local screen (and the caller's terminal) shows after it.
+constexpr size_t kMostColorChange = 14;
+char* PutAnsiColorChange(char* out, uint8_t& attribute, int fg, int bg);
 
 // A text with "@X" colour codes as the kit sends it to an ANSI caller: each
 // code becomes the colour change from `attribute`, which follows along.

@@ -5,6 +5,7 @@
 // caller's terminal receives.
 
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "terminal/terminal.h"
@@ -49,29 +50,62 @@ int codeForeground(char c) {
 // negative code) only with line ends and blanks.
 bool movesByCommand(Emulation e) { return e == Emulation::Ansi || e == Emulation::Avatar; }
 
+// A number's decimal digits at `out` (NumberText's), the end; a row or
+// column of the screen is one or two digits.
+char* putNumber(char* out, int n) {
+  if (n >= 0 && n < 100) {
+    if (n >= 10) *out++ = char('0' + n / 10);
+    *out++ = char('0' + n % 10);
+    return out;
+  }
+  return std::to_chars(out, out + 11, n).ptr;
+}
+
+// The bytes PrintCoded may make for a text: its colour change and cursor
+// move, and the text with each code of four characters made into a colour
+// change of at most fourteen bytes.
+size_t mostMade(std::string_view text) { return kMostColorChange + Terminal::kMostGoto + 4 * text.size(); }
+
+// PrintCoded hands a screen's bytes on whenever this many are made, so its
+// buffer stays small however large the screen.
+constexpr size_t kHandedOnAt = 2048;
+
 }  // namespace
 
-void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg, ScreenCommand* graphics) {
-  // The ANSI colour number of each PC colour 0..7.
-  static constexpr uint16_t kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  auto sent = [&](std::string_view sequence, uint16_t parameter) {
-    seq += sequence;
-    if (graphics) graphics->args[size_t(graphics->argc++)] = parameter;
+char* PutAnsiColorChange(char* out, uint8_t& attribute, int fg, int bg) {
+  // Each piece has a fixed length: the bold and the reset four bytes, a
+  // foreground or background five.
+  auto put = [&out](std::string_view piece, size_t length) {
+    std::memcpy(out, piece.data(), length);
+    out += length;
   };
-  const int cf = current % 16;
-  int cb = current / 16;
+  uint8_t a = attribute;
+  const int cf = a % 16;
+  int cb = a / 16;
   if (fg != cf) {
-    bool reset = false;
     if (cf <= 7 && fg > 7) {
-      sent(kAnsiBold, 1);
+      put(kAnsiBold, 4);
+      a |= 0x08;
     } else if (cf > 7 && fg <= 7) {
-      sent(kAnsiReset, 0);
-      reset = true;
+      put(kAnsiReset, 4);
+      a = 7;
+      cb = 0;  // the reset also cleared the caller's background
     }
-    sent(kAnsiForeground[fg & 7], uint16_t(30 + kAnsiIndex[fg & 7]));
-    if (reset) cb = 0;  // the reset also cleared the caller's background
+    put(kAnsiForeground[fg & 7], 5);
+    a = uint8_t((a & ~0x07) | (fg & 7));
   }
-  if (bg != cb) sent(kAnsiBackground[bg & 7], uint16_t(40 + kAnsiIndex[bg & 7]));
+  if (bg != cb) {
+    put(kAnsiBackground[bg & 7], 5);
+    a = uint8_t((a & ~0x70) | ((bg & 7) << 4));
+  }
+  attribute = a;
+  return out;
+}
+
+void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg) {
+  char change[kMostColorChange];
+  uint8_t attribute = uint8_t(current);
+  seq.append(change, size_t(PutAnsiColorChange(change, attribute, fg, bg) - change));
 }
 
 std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
@@ -165,20 +199,26 @@ void Terminal::AppendColorSequence(std::string& out, int current, int fg, int bg
 
 void Terminal::SetColor(PcColor fg, PcColor bg) { SendText(ColorSequence(fg, bg)); }
 
-void Terminal::AppendGoto(std::string& out, int row, int col) const {
+char* Terminal::PutGoto(char* out, int row, int col) const {
   if (settings_.emulation == Emulation::Avatar) {
-    out += kAvatarLead;
-    out += kAvatarGoto;
-    out += char(row);
-    out += char(col);
-    return;
+    *out++ = kAvatarLead;
+    *out++ = kAvatarGoto;
+    *out++ = char(row);
+    *out++ = char(col);
+    return out;
   }
-  char move[32] = "\x1b[";
-  char* end = std::to_chars(move + 2, move + 14, row).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, end + 12, col).ptr;
-  *end++ = 'H';
-  out.append(move, size_t(end - move));
+  *out++ = '\x1b';
+  *out++ = '[';
+  out = putNumber(out, row);
+  *out++ = ';';
+  out = putNumber(out, col);
+  *out++ = 'H';
+  return out;
+}
+
+void Terminal::AppendGoto(std::string& out, int row, int col) const {
+  char move[kMostGoto];
+  out.append(move, size_t(PutGoto(move, row, col) - move));
 }
 
 void Terminal::GotoRowCol(int row, int col) {
@@ -204,66 +244,107 @@ void Terminal::ShowLocal(std::string_view text) { screen_.renderLater(text); }
 
 std::string Terminal::NumberText(long value) { return std::to_string(value); }
 
+void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
+  const CodedText one{text, row, col, fg, bg};
+  PrintCodedScreen({&one, 1});
+}
+
+// A text goes whole (with its colour change and cursor move, in one send
+// and one text for the local screen) when its cursor move is a command and
+// the text itself leaves the colour alone; the others go piece by piece.
+bool Terminal::TakenWhole(std::string_view text) const {
+  return movesByCommand(settings_.emulation) && screen_.keepsColour(text);
+}
+
+void Terminal::PrintCodedScreen(std::span<const CodedText> texts) {
+  for (size_t i = 0; i < texts.size();) {
+    const CodedText& t = texts[i];
+    if (!TakenWhole(t.text)) {
+      PrintCodedPieceByPiece(t.text, t.row, t.col, t.fg, t.bg);
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < texts.size() && TakenWhole(texts[end].text)) ++end;
+    PrintCodedWhole(texts.subspan(i, end - i));
+    i = end;
+  }
+}
+
 // PrintCoded's clock check comes after its colour change, as SetColor's
 // would.  A check that finds nothing to act on (the time field alone may
 // change, on the status bar) may as well come first, so that the colour
 // change, the cursor move and the text leave in one send; when it finds the
 // time warning or the end of the time, the colour change goes out before
-// the kit acts on it.  No check runs between the pieces: nothing in between
-// waits, so each would find the same tick and nothing changed, unless the
-// pieces wrote the bottom row (a window that covers it), which one check
-// repairs.
-void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
-  if (settings_.emulation == Emulation::Plain || !screen_.keepsColour(text)) {
-    PrintCodedPieceByPiece(text, row, col, fg, bg);
-    return;
-  }
+// the kit acts on it.  No check runs between the pieces, nor between the
+// texts of one screen: nothing in between waits, so each would find the
+// same tick and nothing changed, unless the texts wrote the bottom row (a
+// window that covers it), which one check repairs.
+void Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
   const CallerClock::Finding finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   uint8_t attribute = uint8_t(CurrentAttribute());
-  // The text is made in the kit's own buffer, taken for the time (a text
-  // sent meanwhile would find it empty).
+  const bool ansi = settings_.emulation == Emulation::Ansi;
+  // The bytes are made in the kit's own buffer, taken for the time (a text
+  // sent meanwhile would find it empty).  Its size is the most it has held;
+  // `made` bytes of it are the screen's so far.
   std::string out = std::move(printBuffer_);
-  out.clear();
-  auto colour = [&](int f, int b) {
-    if (settings_.emulation != Emulation::Avatar) {
-      // ANSI: the colour the screen takes from the parameters sent.
-      ScreenCommand graphics;
-      AppendAnsiColorChange(out, attribute, f, b, &graphics);
-      attribute = LocalScreen::graphicsApplied(attribute, graphics);
-      return;
-    }
-    const size_t from = out.size();
-    AppendColorSequence(out, attribute, f, b);
-    attribute = screen_.colourAfter(std::string_view(out).substr(from), attribute);
+  size_t made = 0;
+  auto room = [&](size_t most) {
+    if (out.size() < made + most) out.resize(made + most);
+    return out.data() + made;
   };
-  colour(int(fg), int(bg));
-  if (finding != CallerClock::Finding::Nothing) {
-    SendTextNoClock(out);
-    out.clear();
-    ActOn(finding);
-    attribute = uint8_t(CurrentAttribute());
-  }
+  auto colour = [&](char* p, int f, int b) {
+    if (ansi) return PutAnsiColorChange(p, attribute, f, b);
+    // AVATAR: the colour the local screen takes from the command, if any.
+    char* const from = p;
+    const int a = (b * 16 + f) & 255;
+    if (a == attribute) return p;
+    *p++ = kAvatarLead;
+    *p++ = kAvatarSetAttribute;
+    *p++ = char(a);
+    attribute = screen_.colourAfter(std::string_view(from, 3), attribute);
+    return p;
+  };
+  auto handOn = [&] {
+    const std::string_view bytes(out.data(), made);
+    SendRemote(bytes);
+    screen_.keep(bytes, attribute);
+    made = 0;
+  };
   const uint64_t bottomRow = video_.bottomRowWrites();
-  AppendGoto(out, row, col);
-  // The text between codes goes out as it stands.
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t at = text.find('@', i);
-    if (at == std::string_view::npos) at = text.size();
-    out.append(text.substr(i, at - i));
-    if (at == text.size()) break;
-    i = at;
-    if (i + 1 < text.size() && text[i + 1] == 'X') {
-      // A code cut short by the end of the text is dropped whole.
-      if (i + 3 >= text.size()) break;
-      colour(codeForeground(text[i + 3]), codeBackground(text[i + 2]));
-      i += 4;
-    } else {
-      ++i;  // the "@" is dropped; what follows is scanned normally
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const CodedText& t = texts[k];
+    char* p = room(mostMade(t.text));
+    p = colour(p, int(t.fg), int(t.bg));
+    if (k == 0 && finding != CallerClock::Finding::Nothing) {
+      SendTextNoClock(std::string_view(out.data(), size_t(p - out.data())));
+      ActOn(finding);
+      attribute = uint8_t(CurrentAttribute());
+      p = out.data();
     }
+    p = PutGoto(p, t.row, t.col);
+    // The text between codes goes out as it stands.
+    const char* s = t.text.data();
+    const char* const end = s + t.text.size();
+    while (s < end) {
+      const char* at = static_cast<const char*>(std::memchr(s, '@', size_t(end - s)));
+      if (!at) at = end;
+      std::memcpy(p, s, size_t(at - s));
+      p += at - s;
+      if (at == end) break;
+      if (end - at > 1 && at[1] == 'X') {
+        // A code cut short by the end of the text is dropped whole.
+        if (end - at < 4) break;
+        p = colour(p, codeForeground(at[3]), codeBackground(at[2]));
+        s = at + 4;
+      } else {
+        s = at + 1;  // the "@" is dropped; what follows is scanned normally
+      }
+    }
+    made = size_t(p - out.data());
+    if (made >= kHandedOnAt) handOn();
   }
-  SendRemote(out);
-  screen_.keep(out, attribute);
+  if (made > 0) handOn();
   printBuffer_ = std::move(out);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
 }

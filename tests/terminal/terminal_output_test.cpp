@@ -57,6 +57,27 @@ TEST(ColorSequence, ComparesWithTheLocalScreensColourInEachEmulation) {
   }
 }
 
+// The colour PrintCoded follows as it makes a text's colour changes is the
+// one the local screen takes from the bytes sent, from every colour to
+// every colour (backgrounds from 8 on included).
+TEST(ColorSequence, AnsiChangesLeaveTheColourTheLocalScreenReads) {
+  VideoBuffer video;
+  LocalScreen screen(video);
+  screen.reset(23, true);
+  for (int current = 0; current < 256; ++current)
+    for (int fg = 0; fg < 16; ++fg)
+      for (int bg = 0; bg < 16; ++bg) {
+        char bytes[kMostColorChange];
+        uint8_t attribute = uint8_t(current);
+        const char* end = PutAnsiColorChange(bytes, attribute, fg, bg);
+        const std::string_view change(bytes, size_t(end - bytes));
+        std::string appended;
+        AppendAnsiColorChange(appended, current, fg, bg);
+        ASSERT_EQ(appended, change);
+        ASSERT_EQ(attribute, screen.colourAfter(change, uint8_t(current))) << current << " " << fg << " " << bg;
+      }
+}
+
 TEST(SetColor, SendsTheSameColourOnlyOnce) {
   for (const Emulation emulation : {Emulation::Ansi, Emulation::Avatar}) {
     KitHarness h({.remote = true, .emulation = emulation});
@@ -184,7 +205,7 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
       };
       // Three minutes, the warning under 120 seconds: 1084 ticks on; the limit
       // 3258 ticks, and 28 past it the time has run out.
-      for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar}) {
+      for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar, Emulation::Negative}) {
         for (uint64_t ticks : {0, 1084, 3258 + 28}) {
           std::string sent[2], screen[2];
           int colour[2] = {0, 0};
@@ -214,6 +235,50 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
           EXPECT_EQ(ended[0], ticks > 3258) << what;
         }
       }
+    }
+}
+
+// A screen's texts given whole make what they make given one by one: the
+// bytes, the local screen, the colour and the way out, with the time
+// warning or the end of the time due at the first of them, with a text that
+// changes the colour itself among them, and with more of them than the kit
+// makes at once.
+TEST(PrintCodedScreen, MakesWhatItsTextsMakeOneByOne) {
+  std::vector<std::string> texts = {"@X5D" + std::string(76, char(0xB1)), "@X0EWORD@X1F!", "Row \x1b[5m@X0Bblinks",
+                                    "", "@X07plain", "cut @X0"};
+  for (int row = 1; row <= 23; ++row) texts.push_back("@X0B" + std::string(60, '#') + "@X03#@X0B##@X3B" + "  ");
+  std::vector<CodedText> screen;
+  for (size_t i = 0; i < texts.size(); ++i)
+    screen.push_back({texts[i], int(i % 23) + 1, int(i % 7) + 1, PcColor(i % 16), PcColor(i % 3)});
+  for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar, Emulation::Negative})
+    for (const uint64_t ticks : {0, 1084, 3258 + 28}) {
+      std::string sent[2], rows[2];
+      int colour[2] = {0, 0};
+      bool ended[2] = {false, false};
+      for (int way = 0; way < 2; ++way) {
+        KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
+        KitSettings settings = fake::TypicalKitSettings(h.options);
+        settings.lowTimeWarningSeconds = 120;
+        h.Start(settings);
+        h.fake.clock.advance(ticks);
+        try {
+          if (way == 0) {
+            h.kit.PrintCodedScreen(screen);
+          } else {
+            for (const CodedText& t : screen) h.kit.PrintCoded(t.text, t.row, t.col, t.fg, t.bg);
+          }
+        } catch (const ProgramExit&) {
+          ended[way] = true;
+        }
+        sent[way] = h.Sent();
+        colour[way] = h.kit.CurrentAttribute();
+        for (int row = 1; row <= 25; ++row) rows[way] += h.Row(row) + "\n";
+      }
+      const std::string what = std::to_string(int(emulation)) + " " + std::to_string(ticks);
+      EXPECT_EQ(sent[0], sent[1]) << what;
+      EXPECT_EQ(rows[0], rows[1]) << what;
+      EXPECT_EQ(colour[0], colour[1]) << what;
+      EXPECT_EQ(ended[0], ended[1]) << what;
     }
 }
 
