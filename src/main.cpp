@@ -47,17 +47,17 @@ void reportToSysop(const std::string& text) {
 // The call, from its configuration to the way out.  What cannot be used is
 // reported before the real platform takes the sysop's terminal, so that it
 // stays readable on standard error when that is the sysop's.
+// (Where such a message goes is worked out only for a message.)
 int runCall(const vorda::StartupResult& start) {
-  const vorda::StartupReport report = vorda::StartupReportFor(start);
   std::string error;
   const std::optional<vorda::DoorConfig> config = vorda::readConfig(start.configPath, &error);
   if (!config) {
-    report.report(error + '\n');
+    vorda::StartupReportFor(start).report(error + '\n');
     return 0;
   }
   std::unique_ptr<vorda::RealPlatform> real = vorda::RealPlatform::open(vorda::ChooseTransport(start), error);
   if (!real) {
-    report.report("VORDA: the caller's line cannot be used: " + error + '\n');
+    vorda::StartupReportFor(start).report("VORDA: the caller's line cannot be used: " + error + '\n');
     return 0;
   }
   vorda::RunCall(real->platform(), start, *config);

@@ -88,11 +88,16 @@ enum class OtherCase {
 };
 
 // The entry of `dir` that `want` names: the exact name when it exists, else
-// a name that differs from it only in case, as `otherCase` says.
+// a name that differs from it only in case, as `otherCase` says.  When the
+// exact name is there and `exact` is given, *exact is its lstat.
 std::optional<std::string> matchComponent(const std::string& dir, const std::string& want,
-                                          OtherCase otherCase = OtherCase::FirstOfThem) {
+                                          OtherCase otherCase = OtherCase::FirstOfThem,
+                                          std::optional<struct stat>* exact = nullptr) {
   struct stat st;
-  if (lstat(joinPath(dir, want).c_str(), &st) == 0) return want;
+  if (lstat(joinPath(dir, want).c_str(), &st) == 0) {
+    if (exact) *exact = st;
+    return want;
+  }
   auto names = listDirectory(dir);
   if (!names) return std::nullopt;
   std::optional<std::string> found;
@@ -104,20 +109,34 @@ std::optional<std::string> matchComponent(const std::string& dir, const std::str
   return found;
 }
 
-std::string resolveParts(const DosName& dn, size_t count) {
+// The path of the first `count` components, each looked up.  *last, when
+// given, is the lstat of the last component when it was there exactly as
+// written, and nothing otherwise.
+std::string resolveParts(const DosName& dn, size_t count, std::optional<struct stat>* last = nullptr) {
   std::string path = dn.absolute ? "/" : "";
   bool resolving = true;
+  if (last) last->reset();
   for (size_t i = 0; i < count; ++i) {
     const std::string& part = dn.parts[i];
     std::string chosen = part;
     if (resolving && part != "." && part != "..") {
-      if (auto m = matchComponent(path, part))
+      if (auto m = matchComponent(path, part, OtherCase::FirstOfThem, i + 1 == count ? last : nullptr))
         chosen = *m;
       else
         resolving = false;  // nothing below a missing component can match
     }
     path = joinPath(path, chosen);
   }
+  return path;
+}
+
+// The path a DOS-style name gives with no component looked up: what
+// resolvePath gives whenever every component is there as written.
+std::string writtenPath(std::string_view name) {
+  const DosName dn = splitDosName(name);
+  std::string path = dn.absolute ? "/" : "";
+  for (const std::string& part : dn.parts) path = joinPath(path, part);
+  if (dn.trailingSeparator && !path.empty() && path.back() != '/') path += '/';
   return path;
 }
 
@@ -272,9 +291,16 @@ std::optional<std::string> findNamedFile(std::string_view name) { return findOne
 bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value(); }
 
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error) {
-  std::string path = resolvePath(name);
   // Not held by a FIFO or a terminal put in the file's place.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // A file that opens under its name as written is the one the lookup of
+  // each component would find: one open, no look at each component first.
+  std::string path = writtenPath(name);
+  int fd = ::open(path.c_str(), kFlags);
+  if (fd < 0) {
+    path = resolvePath(name);
+    fd = ::open(path.c_str(), kFlags);
+  }
   if (fd < 0) {
     if (error) *error = describe(path, errno);
     return std::nullopt;
@@ -298,7 +324,8 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
   content.resize(st.st_size > 0 ? size_t(st.st_size) + 1 : 4096);
   for (;;) {
     if (used == content.size()) content.resize(content.size() * 2);
-    ssize_t n = ::read(fd, content.data() + used, content.size() - used);
+    const size_t asked = content.size() - used;
+    ssize_t n = ::read(fd, content.data() + used, asked);
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -308,6 +335,10 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
     }
     if (n == 0) break;
     used += size_t(n);
+    // A read that stopped short at the size the file had when opened has
+    // met its end: no further read to find nothing.  (A read cut short
+    // anywhere else, or a file that grew, is read on.)
+    if (size_t(n) < asked && st.st_size > 0 && used == size_t(st.st_size)) break;
   }
   ::close(fd);
   content.resize(used);
@@ -370,18 +401,30 @@ namespace {
 // The file that replacing `name` writes, and its directory and entry name.
 struct Target {
   std::string path, dir, base;
+  std::optional<struct stat> known;  // the file's stat, when finding it gave that already
 };
 
 bool replacementTarget(std::string_view name, Target& t, std::string* error) {
-  t.path = resolvePath(name);
+  const DosName dn = splitDosName(name);
+  std::optional<struct stat> last;
+  t.path = resolveParts(dn, dn.parts.size(), &last);
+  if (dn.trailingSeparator && !t.path.empty() && t.path.back() != '/') {
+    t.path += '/';
+    last.reset();
+  }
   // A symbolic link (a bulletin linked into the BBS's own folders) keeps
-  // pointing where it did: the file it names is the one replaced.
+  // pointing where it did: the file it names is the one replaced.  The
+  // lookup's own look at the last component, when it made one, is the look
+  // this needs.
   struct stat st;
-  if (lstat(t.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool there = last ? (st = *last, true) : lstat(t.path.c_str(), &st) == 0;
+  if (there && S_ISLNK(st.st_mode)) {
     if (char* real = realpath(t.path.c_str(), nullptr)) {
       t.path = real;
       std::free(real);
     }
+  } else if (there) {
+    t.known = st;  // not a link: what lstat saw is what stat would
   }
   if (auto slash = t.path.rfind('/'); slash == std::string::npos) {
     t.dir = ".";
@@ -428,13 +471,24 @@ bool replaceable(const std::string& path, const struct stat& st, std::string* er
   return true;
 }
 
+// The target's stat: the one finding it gave, or a new look.
+bool targetStat(const Target& t, struct stat& st) {
+  if (t.known) {
+    st = *t.known;
+    return true;
+  }
+  return stat(t.path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
-bool canReplace(std::string_view name, std::string* error) {
+bool canReplace(std::string_view name, std::string* error, std::string* directory) {
   Target t;
-  if (!replacementTarget(name, t, error)) return false;
+  const bool found = replacementTarget(name, t, error);
+  if (directory) *directory = found ? t.dir : std::string();
+  if (!found) return false;
   struct stat st;
-  if (stat(t.path.c_str(), &st) != 0) return true;
+  if (!targetStat(t, st)) return true;
   return replaceable(t.path, st, error);
 }
 
@@ -462,7 +516,7 @@ bool replaceFile(std::string_view name, std::string_view content, std::string* e
   Target t;
   if (!replacementTarget(name, t, error)) return false;
   struct stat st;
-  const bool existed = stat(t.path.c_str(), &st) == 0;
+  const bool existed = targetStat(t, st);
   if (existed && !replaceable(t.path, st, error)) return false;
 
   std::string temp;
@@ -593,8 +647,15 @@ std::vector<std::string_view> splitLineViews(std::string_view content) {
 }
 
 FileLock::FileLock(std::string_view lockFileName) {
-  std::string path = resolvePath(lockFileName);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // The lock file is nearly always there under its name as written, which
+  // then is the one the lookup of each component would find: opened at once.
+  // Otherwise it is looked up, and made under the name found.
+  std::string path = writtenPath(lockFileName);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    path = resolvePath(lockFileName);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  }
   if (fd < 0) {
     error_ = describe(path, errno);
     return;

@@ -83,8 +83,9 @@ std::string replacementDirectory(std::string_view name);
 
 // Whether replaceFile would replace an existing `name`; true when there is
 // no such file.  False (the reason in *error) for a read-only file or one
-// that is not a regular file.
-bool canReplace(std::string_view name, std::string* error = nullptr);
+// that is not a regular file.  *directory, when given, is set to
+// replacementDirectory(name).
+bool canReplace(std::string_view name, std::string* error = nullptr, std::string* directory = nullptr);
 
 // Writes a file that must not exist yet (never replacing anything, not
 // following a link), mode 0644 at most, flushed to disk.

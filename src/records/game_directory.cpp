@@ -61,10 +61,14 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
     return unusable("no file can be made there: " + error);
   scoreFile = ReadDataFile(scorePath);
   if (scoreFile.state == FileState::Unreadable) return true;
-  // (The directory just tried is not tried again.)
-  if (replacementDirectory(scorePath) != probed && !canWriteBeside(scorePath, &error))
+  // Whether the score file can be replaced is found with its directory, in
+  // one lookup; it is reported after the directory's own trouble.  (The
+  // directory just tried is not tried again.)
+  std::string replaceError, scoreDirectory;
+  const bool replaceable = canReplace(scorePath, &replaceError, &scoreDirectory);
+  if (scoreDirectory != probed && !canWriteBeside(scorePath, &error))
     return unusable("no file can be made beside the score file: " + error);
-  if (!canReplace(scorePath, &error)) return unusable("the score file cannot be replaced: " + error);
+  if (!replaceable) return unusable("the score file cannot be replaced: " + replaceError);
 
   switch (MendDamagedScoreFile(scorePath, scoreFile, dates, note)) {
     case ScoreFileRepair::Failed: return false;

@@ -8,7 +8,8 @@ namespace vorda {
 
 namespace {
 
-const std::string kThanks = "Halvorsen thanks you for playing this game!";
+// A plain array: a std::string here would be made at every start.
+constexpr char kThanks[] = "Halvorsen thanks you for playing this game!";
 
 bool seasonalGreetingDay(const LocalDateTime& now) { return now.month == 12 && now.day >= 23 && now.day <= 25; }
 
@@ -22,7 +23,7 @@ void QuitToBBS(Terminal& term, const DoorConfig& config) {
     term.Pause(4);
   }
   const bool namesHalvorsen = config.sysopName.find("Halvorsen") != std::string::npos;
-  term.PrintCoded(namesHalvorsen ? " " + kThanks : config.sysopName + " and " + kThanks, 6, 1,
+  term.PrintCoded(namesHalvorsen ? std::string(" ") + kThanks : config.sysopName + " and " + kThanks, 6, 1,
                   PcColor::LightCyan, PcColor::Black);
   term.PrintCoded("Returning you to " + config.bbsName, 8, 1, PcColor::LightGreen, PcColor::Black);
   term.Pause(1);
