@@ -1,6 +1,7 @@
 #include "records/records.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/files.h"
@@ -219,9 +220,10 @@ void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
   if (target == StandingsTarget::Screen) {
     shown.emplace_back([this, page = std::move(page)] {
       term_.ClearScreen();
-      for (int k = 1; k <= kStandingsLines; ++k) {
-        term_.PrintCoded(page.line(k - 1), k, 1, PcColor::Black, PcColor::Black);
-      }
+      std::array<CodedText, kStandingsLines> lines;
+      for (int k = 1; k <= kStandingsLines; ++k)
+        lines[size_t(k - 1)] = {page.line(k - 1), k, 1, PcColor::Black, PcColor::Black};
+      term_.PrintCodedScreen(lines);
     });
     return;
   }

@@ -1,6 +1,7 @@
 #include "records/screens.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/cp437.h"
 #include "records/records.h"
@@ -125,11 +126,14 @@ const std::array<InstructionRow, 19>& InstructionRows() {
 void Records::DrawFramedPicture(bool maintenance) {
   const auto rows = TitleRows(maintenance);
   const std::string edge(2, Glyphs().shade);
+  std::array<CodedText, 3 * 23> texts;
   for (int r = 1; r <= 23; ++r) {
-    term_.PrintCoded(edge, r, 1, PcColor::LightMagenta, PcColor::Magenta);
-    term_.PrintCoded(rows[r], r, 3, PcColor::White, PcColor::Red);
-    term_.PrintCoded(edge, r, 78, PcColor::LightMagenta, PcColor::Magenta);
+    CodedText* row = &texts[size_t(3 * (r - 1))];
+    row[0] = {edge, r, 1, PcColor::LightMagenta, PcColor::Magenta};
+    row[1] = {rows[size_t(r)], r, 3, PcColor::White, PcColor::Red};
+    row[2] = {edge, r, 78, PcColor::LightMagenta, PcColor::Magenta};
   }
+  term_.PrintCodedScreen(texts);
 }
 
 void Records::DrawTitleScreen() { DrawFramedPicture(false); }
@@ -139,11 +143,14 @@ void Records::DrawMaintenanceTitle() { DrawFramedPicture(true); }
 void Records::ShowInstructions() {
   term_.ClearScreen();
   const std::string blanks(80, ' ');
-  for (int r = 1; r <= 25; ++r) term_.PrintCoded(blanks, r, 1, PcColor::White, PcColor::Black);
   const auto& rows = InstructionRows();
+  std::array<CodedText, 25 + 19> texts;
+  for (int r = 1; r <= 25; ++r) texts[size_t(r - 1)] = {blanks, r, 1, PcColor::White, PcColor::Black};
   for (int r = 1; r <= 19; ++r) {
-    term_.PrintCoded(rows[r - 1].text, r, 1, rows[r - 1].colour, PcColor::Black);
+    const InstructionRow& row = rows[size_t(r - 1)];
+    texts[size_t(25 + r - 1)] = {row.text, r, 1, row.colour, PcColor::Black};
   }
+  term_.PrintCodedScreen(texts);
 }
 
 }  // namespace vorda

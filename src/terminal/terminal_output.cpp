@@ -68,7 +68,7 @@ size_t mostMade(std::string_view text) { return kMostColorChange + Terminal::kMo
 
 // PrintCoded hands a screen's bytes on whenever this many are made, so its
 // buffer stays small however large the screen.
-constexpr size_t kHandedOnAt = 2048;
+constexpr size_t kHandedOnAt = 1024;
 
 }  // namespace
 
