@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -67,17 +68,27 @@ std::string joinPath(const std::string& dir, const std::string& entry) {
 }
 
 // The names in a directory ("." and ".." left out), or nothing when it
-// cannot be listed.
+// cannot be listed.  The entries are read a small buffer at a time: the C
+// library's directory stream takes 32 KB of the heap for its buffer, which
+// pushes everything a start makes after it higher up the heap.
 std::optional<std::vector<std::string>> listDirectory(const std::string& dir) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::nullopt;
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    names.emplace_back(n);
+  alignas(dirent64) char buf[1024];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buf, sizeof buf);
+    if (n <= 0) break;  // the end, or an error: the names read so far, as readdir() gives them
+    for (ssize_t at = 0; at < n;) {
+      // Each entry: its length, then its name with a terminating NUL.
+      unsigned short length;
+      std::memcpy(&length, buf + at + offsetof(dirent64, d_reclen), sizeof length);
+      const std::string_view name(buf + at + offsetof(dirent64, d_name));
+      at += length;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
   }
-  closedir(d);
+  ::close(fd);
   return names;
 }
 

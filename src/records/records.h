@@ -103,7 +103,9 @@ class Records {
 
   Terminal& term_;
   RecordsSettings settings_;
-  ScoreTable table_;
+  // No rows until the score file is read: a start makes no table of empty
+  // records only to replace it.
+  ScoreTable table_{{}};
   PlayerRecord champion_;  // record 1 as loaded at start-up
   double pageWeekStart_ = 0;  // the week the standings page is of
   std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line

@@ -81,6 +81,23 @@ TEST_F(FilesTest, ResolvePathMatchesDosNamesOnThisFileSystem) {
   EXPECT_EQ(resolvePath(dosAbsolute), (dir_ / "Dict/A1.dic").string());
 }
 
+// A directory whose listing takes many reads: every name is still found in
+// another case, and a pattern still sees every entry.
+TEST_F(FilesTest, NamesInALargeDirectoryAreAllFound) {
+  constexpr int kFiles = 300;
+  auto nameOf = [](int i) { return "Entry-" + std::to_string(i) + "-" + std::string(40, 'x') + ".Dat"; };
+  for (int i = 0; i < kFiles; ++i) write(nameOf(i), "x");
+  write("last.one", "x");
+  for (int i = 0; i < kFiles; ++i) {
+    std::string upper = nameOf(i);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    ASSERT_EQ(resolvePath(upper), nameOf(i));
+  }
+  EXPECT_TRUE(FEXIST("LAST.*"));
+  EXPECT_FALSE(FEXIST("ENTRY-*.DAT"));  // 300 matches count as missing
+  EXPECT_EQ(findSingleFile("entry-299-*"), nameOf(299));
+}
+
 TEST_F(FilesTest, FexistIsTrueForExactlyOneMatch) {
   write("dorinfo1.def", "x");
   write("Door.Sys", "x");
