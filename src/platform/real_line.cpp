@@ -266,7 +266,9 @@ bool StreamLine::readWaiting() {
     return false;
   }
   bool news = false;
-  char buf[4096];
+  // Small: this frame is on the stack under every wait for a key, and a
+  // caller's keys come a few bytes at a time (more only loop again).
+  char buf[512];
   while (inputSize() < kInputCapacity && !outputFull()) {
     size_t want = std::min(sizeof buf, kInputCapacity - inputSize());
     ssize_t n = readSome(buf, want);

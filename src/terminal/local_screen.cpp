@@ -16,8 +16,10 @@ constexpr uint8_t kAvatarLead = 22;
 constexpr uint8_t kFormFeed = 12;
 
 // The most renderLater() keeps before it renders: a whole screen of text
-// with its colour changes, several times over.
-constexpr size_t kMostKept = 16 * 1024;
+// with its colour changes.  The texts are kept in one buffer made at the
+// start for twice that, so it never grows while a game's prompts come
+// without a clear: every page it touches stays private memory for the call.
+constexpr size_t kMostKept = 4 * 1024;
 
 // The first byte from `p` on that is below 28 (every byte from 28 on is a
 // plain character), or `end`.
@@ -40,7 +42,7 @@ constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-LocalScreen::LocalScreen(VideoBuffer& video) : video_(video) {}
+LocalScreen::LocalScreen(VideoBuffer& video) : video_(video) { kept_.reserve(2 * kMostKept); }
 
 void LocalScreen::reset(int lastTextRow, bool avatarEnabled) {
   settle();
