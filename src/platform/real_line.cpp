@@ -90,6 +90,9 @@ StreamLine::StreamLine(int readFd, int writeFd, bool own, bool rawTerminal)
   // O_NONBLOCK on the descriptor, put back at close().
   if (!readIsSocket_) setNonBlocking(rfd_, savedReadFlags_, readFlagsSlot_);
   if (!writeIsSocket_ && wfd_ != rfd_) setNonBlocking(wfd_, savedWriteFlags_, writeFlagsSlot_);
+  // Room for a whole screen from the start: a queue grown to it by doubling
+  // leaves each smaller buffer behind as a hole in the heap.
+  out_.reserve(6 * 1024);
 }
 
 StreamLine::~StreamLine() { StreamLine::close(); }

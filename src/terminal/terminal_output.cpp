@@ -129,7 +129,9 @@ std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
   return out;
 }
 
-Terminal::Terminal(Platform& platform) : platform_(platform), screen_(video_) {}
+// The kit's buffer is made for a whole screen at once: grown to it by
+// doubling, it would leave each smaller buffer behind as a hole in the heap.
+Terminal::Terminal(Platform& platform) : platform_(platform), screen_(video_) { printBuffer_.reserve(4096); }
 
 Terminal::~Terminal() {
   try {
