@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""Where the door's private memory is: a call on an inherited socket, looked
+at in /proc/PID/smaps and /proc/PID/pagemap at the main menu, after the menu
+keys (the instructions and the standings page, N of each), at the first game
+prompt and after the game keys (Q and N, N of each), as bench_door.py takes
+its figures.  For each point it prints RssAnon and VmHWM, each mapping's
+anonymous kilobytes, and with --pages every present page of the heap and the
+stack with the bytes in it that are not zero (a page whose only word is near
+its start is the heap's top header, or a frame that reached just past a
+page).
+
+Usage: bench/bench_memory.py VORDA_BINARY [SOURCE_DIR] [--keys=N] [--pages]
+(SOURCE_DIR defaults to the repository holding this script; N to 200.)
+"""
+
+import os
+import select
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from doorlib import Workdir, make_week  # noqa: E402
+
+MENU_END = b"Your Choice ?"
+GAME_MENU_END = b"(G S or D)"
+GRID_PROMPT = b"Grid Column (A-E)"
+SURE_PROMPT = b"Sure  (Y/N)   ? "
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+class Call:
+    """The door with a caller on one end of a socketpair."""
+
+    def __init__(self, binary, work):
+        self.sock, theirs = socket.socketpair()
+        fd = theirs.detach()
+        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+        self.proc = subprocess.Popen([binary, "--socket=%d" % fd, work.door32(2, fd)], cwd=work.path, env=env,
+                                     pass_fds=[fd], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(fd)
+        self.received = bytearray()
+
+    def answer(self, key, marker, timeout=10):
+        """Sends `key` (none for the first screen) and reads until `marker`
+        has come after it."""
+        start = len(self.received)
+        if key:
+            self.sock.sendall(key)
+        end = time.monotonic() + timeout
+        while self.received.find(marker, start) < 0:
+            if time.monotonic() > end:
+                raise RuntimeError("no %r within %d s" % (marker, timeout))
+            if select.select([self.sock], [], [], 0.5)[0]:
+                self.received += self.sock.recv(65536)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.sock.close()
+
+
+def status(pid, key):
+    for line in open("/proc/%d/status" % pid):
+        if line.startswith(key + ":"):
+            return int(line.split()[1])
+    return 0
+
+
+def anonymous_mappings(pid):
+    """(kilobytes, permissions, name) of each mapping with anonymous pages."""
+    out, current = [], None
+    for line in open("/proc/%d/smaps" % pid):
+        parts = line.split()
+        if "-" in parts[0] and not parts[0].endswith(":"):
+            name = os.path.basename(parts[5]) if len(parts) > 5 else "(anonymous)"
+            current = [0, parts[1], name]
+            out.append(current)
+        elif parts[0] == "Anonymous:":
+            current[0] = int(parts[1])
+    return [m for m in out if m[0]]
+
+
+def present_pages(pid, name):
+    """Each present page of the mapping `name` ([heap], [stack]): its
+    offset and how many of its bytes are not zero, from where to where."""
+    pages = []
+    with open("/proc/%d/maps" % pid) as maps, open("/proc/%d/pagemap" % pid, "rb") as pagemap, \
+            open("/proc/%d/mem" % pid, "rb") as mem:
+        for line in maps:
+            parts = line.split()
+            if len(parts) < 6 or parts[5] != name:
+                continue
+            start, end = (int(x, 16) for x in parts[0].split("-"))
+            pagemap.seek(start // PAGE * 8)
+            entries = pagemap.read((end - start) // PAGE * 8)
+            for i in range((end - start) // PAGE):
+                if not struct.unpack_from("<Q", entries, i * 8)[0] >> 63:
+                    continue
+                mem.seek(start + i * PAGE)
+                data = mem.read(PAGE)
+                used = [k for k in range(PAGE) if data[k]]
+                pages.append((i * PAGE, end - start - i * PAGE, len(used), used[0] if used else 0,
+                              used[-1] if used else 0))
+    return pages
+
+
+def report(pid, title, pages):
+    print("== %s: RssAnon %d KB, VmHWM %d KB" % (title, status(pid, "RssAnon"), status(pid, "VmHWM")))
+    for kb, perm, name in anonymous_mappings(pid):
+        print("   %5d KB  %s  %s" % (kb, perm, name))
+    if pages:
+        for name in ("[heap]", "[stack]"):
+            print("   %s, present pages:" % name)
+            for offset, from_top, used, first, last in present_pages(pid, name):
+                print("     +%7d (top -%7d): %4d bytes not zero, %4d..%4d" % (offset, from_top, used, first, last))
+
+
+def main(argv):
+    args = [a for a in argv if not a.startswith("--")]
+    keys = next((int(a.split("=", 1)[1]) for a in argv if a.startswith("--keys=")), 200)
+    pages = "--pages" in argv
+    if not args:
+        print(__doc__)
+        return 2
+    binary = os.path.abspath(args[0])
+    source = os.path.abspath(args[1] if len(args) > 1 else os.path.join(HERE, ".."))
+    work = Workdir(source, games_per_day=1)
+    try:
+        make_week(binary, work)
+        call = Call(binary, work)
+        try:
+            pid = call.proc.pid
+            call.answer(b"", MENU_END)
+            report(pid, "main menu", pages)
+            for _ in range(keys):
+                call.answer(b"1", MENU_END)
+                call.answer(b"2", MENU_END)
+            report(pid, "after %d menu keys of each kind" % keys, pages)
+            call.answer(b"3", GAME_MENU_END)
+            call.answer(b"G", GRID_PROMPT)
+            report(pid, "first game prompt", pages)
+            for _ in range(keys):
+                call.answer(b"Q", SURE_PROMPT)
+                call.answer(b"N", GRID_PROMPT)
+            report(pid, "after %d game keys of each kind (the benchmark's measuring point)" % keys, pages)
+        finally:
+            call.close()
+    finally:
+        work.cleanup()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
