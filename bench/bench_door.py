@@ -17,7 +17,8 @@ the ideal door's, their ratio with its spread and the goal:
   game prompt (/proc/PID/stat, /proc/PID/schedstat and the context
   switches of /proc/PID/status);
 - write() calls for the title screen with its menu, the instructions and
-  the standings page (syscw of /proc/PID/io; on a socket, strace);
+  the standings page, and the system calls a new-screen key costs (strace;
+  without it, the writes on a pseudo-terminal from syscw of /proc/PID/io);
 - the peak memory (VmHWM) and the private memory (RssAnon);
 - the same key round trip through cat, which answers each byte at once:
   what this harness and the kernel add to every latency.
@@ -45,6 +46,7 @@ each waiting period to 10 seconds.)
 
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -264,28 +266,36 @@ def screens_writes(caller, count):
     return out
 
 
-def write_counts(door, transport):
-    """The write() calls of the first screens on `transport`: syscw counts
-    write(2) on the pseudo-terminal; a socket's send(2) is not in syscw, so
-    those are counted by strace (none without it)."""
-    if transport == "pty":
+def traced_counts(door, transport, keys=10):
+    """The write() calls of the first screens on `transport`, and the
+    system calls per new-screen key (strace; without it, only the writes on
+    a pseudo-terminal, from syscw of /proc/PID/io)."""
+    if not shutil.which("strace"):
+        if transport != "pty":
+            return {}
         caller = Caller(door, transport)
         try:
             return screens_writes(caller, lambda: syscw(caller.proc.pid))
         finally:
             caller.close()
-    if not shutil.which("strace"):
-        return {}
     log = door.work.file("strace.log")
-    caller = Caller(door, transport,
-                    wrapper=["strace", "-f", "-qq", "-e", "trace=write,writev,send,sendto,sendmsg",
-                             "-e", "signal=none", "-o", log])
+    caller = Caller(door, transport, wrapper=["strace", "-f", "-qq", "-e", "signal=none", "-o", log])
+    fd = caller.door_fd if transport == "socket" else 1
+    writes = re.compile(r"^\d+\s+(write|writev|send|sendto|sendmsg)\(%d," % fd, re.M)
+
+    def traced():
+        time.sleep(0.05)
+        with open(log) as f:
+            return f.read()
     try:
-        def sends():
-            time.sleep(0.05)
-            with open(log) as f:
-                return sum(1 for line in f if "(%d," % caller.door_fd in line)
-        return screens_writes(caller, sends)
+        out = screens_writes(caller, lambda: len(writes.findall(traced())))
+        before = traced().count("\n")
+        for _ in range(keys):
+            for key, marker in MENU_KEYS:
+                caller.key_latency(key, marker, 0.05)
+        caller.drain(0.1)
+        out["calls menu key"] = (traced().count("\n") - before) / (keys * len(MENU_KEYS))
+        return out
     finally:
         caller.close()
 
@@ -491,10 +501,11 @@ ROWS = [
     ("writes title", "write() calls: title screen with menu", "", ("under", 2)),
     ("writes instructions", "write() calls: instructions screen", "", ("under", 2)),
     ("writes standings", "write() calls: standings page", "", ("under", 2)),
+    ("calls menu key", "system calls per new-screen key (strace)", "", None),
     ("key floor", "a key's round trip through cat, median", "ms", None),
 ]
 
-FORMATS = {"ms": "%.3f", "/s": "%.2f", "MB": "%.2f", "": "%d"}
+FORMATS = {"ms": "%.3f", "/s": "%.2f", "MB": "%.2f", "": "%g"}
 # Figures whose worst case is the point: over the rounds, the highest.
 WORST = {"key menu worst", "key game worst"}
 
@@ -564,7 +575,7 @@ def main():
                 results[t].append(round_figures)
         for t in transports:
             for k, door in enumerate((vorda, ideal[t])):
-                once[t][k].update(write_counts(door, t))
+                once[t][k].update(traced_counts(door, t))
     finally:
         work.cleanup()
         shutil.rmtree(build_dir, ignore_errors=True)

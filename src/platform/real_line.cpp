@@ -240,11 +240,21 @@ short StreamLine::pollEvents() const {
 
 bool StreamLine::pump() {
   drained_ = false;
-  return readWaiting();
+  waiterReads_ = true;
+  const bool news = readWaiting();
+  waiterReads_ = false;
+  return news;
 }
 
-bool StreamLine::refill() {
-  if (!drained_ || Steady::now() - drainedAt_ > kDrainedHolds) return readWaiting();
+void StreamLine::markDrained() {
+  drained_ = true;
+  drainedByWaiter_ = waiterReads_;
+  drainedAt_ = Steady::now();
+}
+
+bool StreamLine::refill(bool carrier) {
+  if (!drained_ || Steady::now() - drainedAt_ > kDrainedHolds || (carrier && !drainedByWaiter_))
+    return readWaiting();
   if (closed_ || lost_) return false;
   writeWaiting();
   return lost_ || stalled();
@@ -283,7 +293,13 @@ bool StreamLine::readWaiting() {
       // against the output's bound.
       afterInput();
       if (lost_) return true;
-      if (size_t(n) < want) break;
+      if (size_t(n) < want) {
+        // The waiter's read, right after poll() found the line ready,
+        // took all that had come: what comes after it makes the line
+        // ready again.
+        if (waiterReads_) markDrained();
+        break;
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) {
@@ -291,8 +307,7 @@ bool StreamLine::readWaiting() {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      drained_ = true;
-      drainedAt_ = Steady::now();
+      markDrained();
       break;
     }
     markLost();  // end of file, EIO after a hang-up, or another error
@@ -334,7 +349,7 @@ void StreamLine::purge() {
 }
 
 bool StreamLine::carrierLost() {
-  if (!lost()) readWaiting();
+  if (!lost()) refill(true);
   return lost();
 }
 

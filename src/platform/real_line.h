@@ -157,8 +157,16 @@ class StreamLine : public RealLine {
   // not read again unless the waiter finds it ready.  Between two waits the
   // door looks for a key more than once (at a prompt, before it sleeps); a
   // byte that comes meanwhile wakes the next wait's poll() at once, so it
-  // is taken there instead.  A look at the carrier always reads.
-  bool refill();
+  // is taken there instead.  A look at the carrier (`carrier`) is held so
+  // only after the waiter's own read, in the pass that follows a wake-up
+  // (after the key, at the next prompt): a hang-up that comes meanwhile
+  // makes the descriptor ready as a byte does.  Otherwise a look at the
+  // carrier reads, so that a door looking again and again without waiting
+  // notices a hang-up.  Waiting output is still written and the stall limit
+  // still counts.
+  bool refill(bool carrier = false);
+  // A read found nothing more to take, now.
+  void markDrained();
   bool readWaiting();
   ssize_t readSome(char* buf, size_t size);
   ssize_t writeSome(const char* buf, size_t size);
@@ -184,8 +192,11 @@ class StreamLine : public RealLine {
   bool lost_ = false;
   bool closed_ = false;
   bool afterCr_ = false;
-  // A read found nothing since pump() last ran, at that moment.
+  // A read found nothing since pump() last ran, at that moment; a read
+  // that takes less than it asks for counts so when it is the waiter's.
   bool drained_ = false;
+  bool drainedByWaiter_ = false;
+  bool waiterReads_ = false;  // pump() is reading
   std::chrono::steady_clock::time_point drainedAt_;
   std::string in_;
   size_t head_ = 0;

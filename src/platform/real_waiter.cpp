@@ -19,6 +19,7 @@ RealWaiter::Pending RealWaiter::pending() {
   p.termination = signals::terminationRequested();
   p.lineByte = line_.charWaiting();
   p.lineSerial = realLine_ ? realLine_->readSerial() : 0;
+  p.lineGone = realLine_ && realLine_->pollFd() < 0;
   p.consoleKey = console_.peekKey().has_value();
   p.consoleSerial = console_.readSerial();
   return p;

@@ -6,7 +6,7 @@
 // Input that is already waiting makes a wait return at once, but only once:
 // when the door waits again without having read anything, the same input
 // does not wake it again (a pause reads no key, and must not spin).  The
-// same holds for a termination signal.
+// same holds for a termination signal and for a line found lost.
 
 #include <cstdint>
 
@@ -37,9 +37,12 @@ class RealWaiter final : public Waiter {
     bool termination = false;
     bool lineByte = false;
     uint64_t lineSerial = 0;
+    // The line counts as lost: a look at it may have found the hang-up
+    // just before the door waited.
+    bool lineGone = false;
     bool consoleKey = false;
     uint64_t consoleSerial = 0;
-    bool any() const { return termination || lineByte || consoleKey; }
+    bool any() const { return termination || lineByte || lineGone || consoleKey; }
     bool operator==(const Pending&) const = default;
   };
   Pending pending();

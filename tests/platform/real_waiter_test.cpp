@@ -74,6 +74,54 @@ TEST_F(RealWaiterTest, WhatComesJustAfterTheLineWasFoundEmptyEndsTheNextWait) {
   }
 }
 
+// A key's pass as the door makes it: the wait takes the key, the door looks
+// at the carrier, reads the key, draws and looks again, all without reading
+// the line once it has been found empty (on a socket, a read that took less
+// than it asked for).  A second key or a hang-up that comes in that moment
+// is neither lost nor left waiting: the next wait ends at once with it.
+TEST_F(RealWaiterTest, WhatComesWhileAKeyIsAnsweredEndsTheNextWait) {
+  for (const bool pty : {false, true}) {
+    for (const bool hangUp : {false, true}) {
+      SCOPED_TRACE(std::string(pty ? "pseudo-terminal" : "socket") + (hangUp ? ", hang-up" : ", key"));
+      Connection c = pty ? Connection::pseudoTerminal() : Connection::socketPair();
+      StreamLine l{c.door, c.door, false, true};
+      RealWaiter w{clock, console, l, &l};
+      std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        writeAll(c.peer, "a");
+      });
+      const uint64_t deadline = clock.now() + 10 * 18;
+      w.waitUntil(deadline);
+      caller.join();
+      EXPECT_FALSE(l.carrierLost());
+      EXPECT_EQ(l.readChar(), 'a');
+      if (hangUp)
+        c.closePeer();
+      else
+        writeAll(c.peer, "k");
+      l.carrierLost();
+      l.charWaiting();
+      w.waitUntil(deadline);
+      EXPECT_LT(clock.now(), deadline);
+      EXPECT_LE(w.wakeups(), 2u);
+      EXPECT_EQ(l.carrierLost(), hangUp);
+      EXPECT_EQ(l.readChar(), hangUp ? -1 : 'k');
+    }
+  }
+}
+
+// A hang-up that the wait's own first look at the line finds (the caller
+// went while the door was busy) ends that wait at once, once.
+TEST_F(RealWaiterTest, AHangUpFoundAsTheWaitBeginsEndsIt) {
+  conn.closePeer();
+  const uint64_t deadline = clock.now() + 10 * 18;
+  waiter.waitUntil(deadline);
+  EXPECT_LT(clock.now(), deadline);
+  EXPECT_TRUE(line.carrierLost());
+  waiter.waitUntil(clock.now() + 2);
+  EXPECT_EQ(waiter.wakeups(), 1u) << "the next wait sleeps";
+}
+
 // A wait that does not watch the carrier (a pause) must sleep, not spin,
 // after the caller has gone.
 TEST_F(RealWaiterTest, DoesNotSpinAfterThePeerClosed) {
