@@ -39,63 +39,87 @@ struct Glyphs {
 // One row of the logo: the letters in light cyan, with a cyan shadow one
 // cell down and to the right of every lit cell.  Made in a buffer of the
 // row's largest size (a colour code before every cell), then taken whole.
-std::string LogoRow(int row, const Glyphs& g) {
+void AppendLogoRow(std::string& out, int row, const Glyphs& g) {
   char cells[4 + kRowWidth * 5];
-  char* out = cells;
-  auto code = [&](const char (&c)[5]) { out = std::copy(c, c + 4, out); };
+  char* p = cells;
+  auto code = [&](const char (&c)[5]) { p = std::copy(c, c + 4, p); };
   code("@X0B");
   bool light = true;
   for (int c = -kLogoLeft; c < kRowWidth - kLogoLeft; ++c) {
     if (Lit(row, c)) {
       if (!light) code("@X0B");
       light = true;
-      *out++ = g.block;
+      *p++ = g.block;
     } else if (Lit(row - 1, c - 1)) {
       if (light) code("@X03");
       light = false;
-      *out++ = g.block;
+      *p++ = g.block;
     } else {
-      *out++ = ' ';
+      *p++ = ' ';
     }
   }
-  return std::string(cells, size_t(out - cells));
+  out.append(cells, size_t(p - cells));
 }
 
-// Below the letters: the shadow of their last row on a bar of half blocks.
-std::string UnderlineRow(const Glyphs& g) {
-  return "@X0B" + std::string(kLogoLeft, ' ') + "@X3B" + std::string(kLogoWidth, g.upperHalf) + "@X0B" +
-         std::string(kRowWidth - kLogoLeft - kLogoWidth, ' ') + "@X07";
-}
-
-std::string Fill(std::string text, size_t visible) {
-  return text + std::string(kRowWidth - visible, ' ');
-}
+// Room for the whole picture: its 1,748 cells with the logo's colour codes
+// and the rows' own take 2,090 bytes.
+constexpr size_t kPictureRoom = 2304;
 
 }  // namespace
 
-std::array<std::string, 24> TitleRows(bool maintenance) {
-  std::array<std::string, 24> rows;
+TitlePicture::TitlePicture(bool maintenance) {
   const Glyphs g;
-  const std::string bar = "@X5D" + std::string(76, g.shade);
-  const std::string black = "@X04" + std::string(kRowWidth, ' ');
-  rows[1] = rows[2] = bar;
-  rows[3] = black;
-  for (int r = 0; r < 7; ++r) rows[4 + r] = LogoRow(r, g);
-  rows[11] = UnderlineRow(g);
-  rows[12] = "@X04" + std::string(10, ' ') + "@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E" +
-             std::string(6, ' ');
+  text_.reserve(kPictureRoom);
+  size_t r = 0;
+  auto endRow = [&] { starts_[++r] = text_.size(); };
+  auto blanks = [&](size_t n) -> std::string& { return text_.append(n, ' '); };
+  auto bar = [&] {
+    text_.append("@X5D").append(76, g.shade);
+    endRow();
+  };
+  auto black = [&](size_t width) {
+    text_.append("@X04");
+    blanks(width);
+    endRow();
+  };
+  bar();
+  bar();
+  black(kRowWidth);
+  for (int logo = 0; logo < 7; ++logo) {
+    AppendLogoRow(text_, logo, g);
+    endRow();
+  }
+  // Below the letters: the shadow of their last row on a bar of half blocks.
+  text_.append("@X0B");
+  blanks(kLogoLeft).append("@X3B").append(kLogoWidth, g.upperHalf).append("@X0B");
+  blanks(kRowWidth - kLogoLeft - kLogoWidth).append("@X07");
+  endRow();
+  text_.append("@X04");
+  blanks(10).append("@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E");
+  blanks(6);
+  endRow();
   // The credit, with the maker's initial drawn over two rows.
-  const std::string version = maintenance ? "Version 1.00" : "Version 1.02";
-  const std::string before = std::string(22, ' ') + version + "   by  ";
-  rows[13] = Fill("@X0B" + std::string(before.size(), ' ') + cp437("┌─┐"), before.size() + 3);
-  rows[14] = Fill("@X0B" + before + cp437("├─┤") + "MBERGATE", before.size() + 3 + 8);
-  rows[15] = black;
-  rows[16] = maintenance ? "@X04" + std::string(19, ' ') + "@X0F MONTHLY MAINTENANCE GENERATOR" +
-                               std::string(26, ' ')
-                         : black;
-  for (int r = 17; r <= 19; ++r) rows[r] = "@X04" + std::string(52, ' ');
-  for (int r = 20; r <= 23; ++r) rows[r] = bar;
-  return rows;
+  const std::string_view version = maintenance ? "Version 1.00" : "Version 1.02";
+  constexpr size_t kBefore = 22 + 12 + 7;  // blanks, the version, "   by  "
+  text_.append("@X0B");
+  blanks(kBefore).append(cp437("┌─┐"));
+  blanks(kRowWidth - kBefore - 3);
+  endRow();
+  text_.append("@X0B");
+  blanks(22).append(version).append("   by  ").append(cp437("├─┤")).append("MBERGATE");
+  blanks(kRowWidth - kBefore - 3 - 8);
+  endRow();
+  black(kRowWidth);
+  if (maintenance) {
+    text_.append("@X04");
+    blanks(19).append("@X0F MONTHLY MAINTENANCE GENERATOR");
+    blanks(26);
+    endRow();
+  } else {
+    black(kRowWidth);
+  }
+  for (int row = 17; row <= 19; ++row) black(52);
+  for (int row = 20; row <= 23; ++row) bar();
 }
 
 const std::array<InstructionRow, 19>& InstructionRows() {
@@ -124,13 +148,13 @@ const std::array<InstructionRow, 19>& InstructionRows() {
 }
 
 void Records::DrawFramedPicture(bool maintenance) {
-  const auto rows = TitleRows(maintenance);
+  const TitlePicture picture(maintenance);
   const std::string edge(2, Glyphs().shade);
   std::array<CodedText, 3 * 23> texts;
   for (int r = 1; r <= 23; ++r) {
     CodedText* row = &texts[size_t(3 * (r - 1))];
     row[0] = {edge, r, 1, PcColor::LightMagenta, PcColor::Magenta};
-    row[1] = {rows[size_t(r)], r, 3, PcColor::White, PcColor::Red};
+    row[1] = {picture.Row(r), r, 3, PcColor::White, PcColor::Red};
     row[2] = {edge, r, 78, PcColor::LightMagenta, PcColor::Magenta};
   }
   term_.PrintCodedScreen(texts);

@@ -3,16 +3,29 @@
 // the instructions.
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "terminal/pc_color.h"
 
 namespace vorda {
 
-// The texts of rows 1..23 of a title picture ([0] unused), in CP437 with
-// their colour codes; each is 75 or 76 characters without the codes and is
-// drawn at column 3 between the shaded edges.
-std::array<std::string, 24> TitleRows(bool maintenance);
+// The texts of rows 1..23 of a title picture, in CP437 with their colour
+// codes; each is 75 or 76 characters without the codes and is drawn at
+// column 3 between the shaded edges.  Made one after another in one buffer.
+class TitlePicture {
+ public:
+  explicit TitlePicture(bool maintenance);
+  // Row r, 1..23.
+  std::string_view Row(int r) const {
+    return std::string_view(text_).substr(starts_[size_t(r - 1)], starts_[size_t(r)] - starts_[size_t(r - 1)]);
+  }
+
+ private:
+  std::string text_;
+  std::array<size_t, 24> starts_{};  // where each row begins, and the end
+};
 
 struct InstructionRow {
   PcColor colour;  // foreground on background 0

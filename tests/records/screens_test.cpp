@@ -24,19 +24,20 @@ class Screens : public ::testing::Test {
 
 TEST_F(Screens, TitleRowsFillTheFrame) {
   for (bool maintenance : {false, true}) {
-    const auto rows = TitleRows(maintenance);
+    const TitlePicture picture(maintenance);
     for (int r = 1; r <= 23; ++r) {
       SCOPED_TRACE(testing::Message() << (maintenance ? "maintenance" : "title") << " row " << r);
-      const size_t width = Visible(rows[r]).size();
+      const std::string row(picture.Row(r));
+      const size_t width = Visible(row).size();
       if (r <= 2 || r >= 20) EXPECT_EQ(width, 76u);
       else if (r >= 17 && r <= 19) EXPECT_EQ(width, 52u);
       else EXPECT_EQ(width, 75u);
-      EXPECT_EQ(rows[r].rfind("@X", 0), 0u) << "every row begins with its colour";
+      EXPECT_EQ(row.rfind("@X", 0), 0u) << "every row begins with its colour";
     }
-    EXPECT_EQ(rows[11].substr(rows[11].size() - 4), "@X07");
+    EXPECT_TRUE(picture.Row(11).ends_with("@X07"));
   }
-  EXPECT_EQ(TitleRows(false)[16], "@X04" + std::string(75, ' '));
-  EXPECT_EQ(TitleRows(true)[16],
+  EXPECT_EQ(TitlePicture(false).Row(16), "@X04" + std::string(75, ' '));
+  EXPECT_EQ(TitlePicture(true).Row(16),
             "@X04" + std::string(19, ' ') + "@X0F MONTHLY MAINTENANCE GENERATOR" + std::string(26, ' '));
 }
 
