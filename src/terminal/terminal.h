@@ -160,10 +160,10 @@ class Terminal {
   // The colour change and the cursor move that SetColor and GotoRowCol
   // send in ANSI or AVATAR, added to `out`.
   void AppendColorSequence(std::string& out, int current, int fg, int bg) const;
-  // PrintCoded's ways: a run of texts taken whole, or one text piece by
-  // piece, and which a text takes.
+  // PrintCoded's ways: a run of texts taken whole (the first of them
+  // TakenWhole; how many it took), or one text piece by piece.
   bool TakenWhole(std::string_view text) const;
-  void PrintCodedWhole(std::span<const CodedText> texts);
+  size_t PrintCodedWhole(std::span<const CodedText> texts);
   void PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg);
   // The buffer PrintCoded makes its bytes in, kept from call to call.
   std::string printBuffer_;

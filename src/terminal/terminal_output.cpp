@@ -261,15 +261,12 @@ bool Terminal::TakenWhole(std::string_view text) const {
 void Terminal::PrintCodedScreen(std::span<const CodedText> texts) {
   for (size_t i = 0; i < texts.size();) {
     const CodedText& t = texts[i];
-    if (!TakenWhole(t.text)) {
+    if (TakenWhole(t.text)) {
+      i += PrintCodedWhole(texts.subspan(i));
+    } else {
       PrintCodedPieceByPiece(t.text, t.row, t.col, t.fg, t.bg);
       ++i;
-      continue;
     }
-    size_t end = i + 1;
-    while (end < texts.size() && TakenWhole(texts[end].text)) ++end;
-    PrintCodedWhole(texts.subspan(i, end - i));
-    i = end;
   }
 }
 
@@ -282,7 +279,7 @@ void Terminal::PrintCodedScreen(std::span<const CodedText> texts) {
 // texts of one screen: nothing in between waits, so each would find the
 // same tick and nothing changed, unless the texts wrote the bottom row (a
 // window that covers it), which one check repairs.
-void Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
+size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
   const CallerClock::Finding finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   uint8_t attribute = uint8_t(CurrentAttribute());
   const bool ansi = settings_.emulation == Emulation::Ansi;
@@ -314,9 +311,11 @@ void Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
     made = 0;
   };
   const uint64_t bottomRow = video_.bottomRowWrites();
-  for (size_t k = 0; k < texts.size(); ++k) {
+  size_t k = 0;
+  for (; k < texts.size(); ++k) {
     const CodedText& t = texts[k];
     char* p = room(mostMade(t.text));
+    const uint8_t attributeBefore = attribute;
     p = colour(p, int(t.fg), int(t.bg));
     if (k == 0 && finding != CallerClock::Finding::Nothing) {
       SendTextNoClock(std::string_view(out.data(), size_t(p - out.data())));
@@ -325,23 +324,30 @@ void Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
       p = out.data();
     }
     p = PutGoto(p, t.row, t.col);
-    // The text between codes goes out as it stands.
+    // The text between codes goes out as it stands; a text after the first
+    // that may change the colour itself ends the run, and goes piece by
+    // piece (the first was found to keep it).
     const char* s = t.text.data();
     const char* const end = s + t.text.size();
     while (s < end) {
-      const char* at = static_cast<const char*>(std::memchr(s, '@', size_t(end - s)));
-      if (!at) at = end;
-      std::memcpy(p, s, size_t(at - s));
-      p += at - s;
-      if (at == end) break;
-      if (end - at > 1 && at[1] == 'X') {
+      s = LocalScreen::copyKeepingColour(s, end, '@', p);
+      if (s == end) break;
+      if (*s != '@') break;
+      if (end - s > 1 && s[1] == 'X') {
         // A code cut short by the end of the text is dropped whole.
-        if (end - at < 4) break;
-        p = colour(p, codeForeground(at[3]), codeBackground(at[2]));
-        s = at + 4;
+        if (end - s < 4) {
+          s = end;
+          break;
+        }
+        p = colour(p, codeForeground(s[3]), codeBackground(s[2]));
+        s += 4;
       } else {
-        s = at + 1;  // the "@" is dropped; what follows is scanned normally
+        ++s;  // the "@" is dropped; what follows is scanned normally
       }
+    }
+    if (s != end) {
+      attribute = attributeBefore;
+      break;
     }
     made = size_t(p - out.data());
     if (made >= kHandedOnAt) handOn();
@@ -349,6 +355,7 @@ void Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
   if (made > 0) handOn();
   printBuffer_ = std::move(out);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
+  return k;
 }
 
 // The same for plain text, whose cursor moves depend on where the text

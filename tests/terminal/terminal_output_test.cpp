@@ -238,48 +238,81 @@ TEST(PrintCoded, ChecksTheClockAsAfterEveryPiece) {
     }
 }
 
-// A screen's texts given whole make what they make given one by one: the
-// bytes, the local screen, the colour and the way out, with the time
-// warning or the end of the time due at the first of them, with a text that
-// changes the colour itself among them, and with more of them than the kit
-// makes at once.
+// What a screen's texts make given whole and given one by one: the bytes
+// sent, the local screen, the colour and whether the call ended.
+struct ScreenOutcome {
+  std::string sent, rows;
+  int colour = 0;
+  bool ended = false;
+  bool operator==(const ScreenOutcome&) const = default;
+};
+
+ScreenOutcome PrintScreen(const std::vector<CodedText>& screen, bool whole, Emulation emulation, uint64_t ticks) {
+  KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
+  KitSettings settings = fake::TypicalKitSettings(h.options);
+  settings.lowTimeWarningSeconds = 120;
+  h.Start(settings);
+  h.fake.clock.advance(ticks);
+  ScreenOutcome outcome;
+  try {
+    if (whole) {
+      h.kit.PrintCodedScreen(screen);
+    } else {
+      for (const CodedText& t : screen) h.kit.PrintCoded(t.text, t.row, t.col, t.fg, t.bg);
+    }
+  } catch (const ProgramExit&) {
+    outcome.ended = true;
+  }
+  outcome.sent = h.Sent();
+  outcome.colour = h.kit.CurrentAttribute();
+  for (int row = 1; row <= 25; ++row) outcome.rows += h.Row(row) + "\n";
+  return outcome;
+}
+
+// A screen's texts given whole make what they make given one by one, with
+// the time warning or the end of the time due at the first of them, with
+// texts that change the colour themselves among them (early, or after a
+// long plain start), a control character as a code's digit, and with more
+// of them than the kit makes at once.
 TEST(PrintCodedScreen, MakesWhatItsTextsMakeOneByOne) {
-  std::vector<std::string> texts = {"@X5D" + std::string(76, char(0xB1)), "@X0EWORD@X1F!", "Row \x1b[5m@X0Bblinks",
-                                    "", "@X07plain", "cut @X0"};
+  std::vector<std::string> texts = {"@X5D" + std::string(76, char(0xB1)),
+                                    "@X0EWORD@X1F!",
+                                    "Row \x1b[5m@X0Bblinks",
+                                    "",
+                                    "@X07plain\r\n\tand\b tabbed",
+                                    std::string(20, '=') + "@X0C" + std::string(17, '-') + "\f@X0Dafter a clear",
+                                    "ab@X\f7cd",
+                                    "cut @X0"};
   for (int row = 1; row <= 23; ++row) texts.push_back("@X0B" + std::string(60, '#') + "@X03#@X0B##@X3B" + "  ");
   std::vector<CodedText> screen;
   for (size_t i = 0; i < texts.size(); ++i)
     screen.push_back({texts[i], int(i % 23) + 1, int(i % 7) + 1, PcColor(i % 16), PcColor(i % 3)});
   for (const Emulation emulation : {Emulation::Plain, Emulation::Ansi, Emulation::Avatar, Emulation::Negative})
-    for (const uint64_t ticks : {0, 1084, 3258 + 28}) {
-      std::string sent[2], rows[2];
-      int colour[2] = {0, 0};
-      bool ended[2] = {false, false};
-      for (int way = 0; way < 2; ++way) {
-        KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
-        KitSettings settings = fake::TypicalKitSettings(h.options);
-        settings.lowTimeWarningSeconds = 120;
-        h.Start(settings);
-        h.fake.clock.advance(ticks);
-        try {
-          if (way == 0) {
-            h.kit.PrintCodedScreen(screen);
-          } else {
-            for (const CodedText& t : screen) h.kit.PrintCoded(t.text, t.row, t.col, t.fg, t.bg);
-          }
-        } catch (const ProgramExit&) {
-          ended[way] = true;
-        }
-        sent[way] = h.Sent();
-        colour[way] = h.kit.CurrentAttribute();
-        for (int row = 1; row <= 25; ++row) rows[way] += h.Row(row) + "\n";
-      }
-      const std::string what = std::to_string(int(emulation)) + " " + std::to_string(ticks);
-      EXPECT_EQ(sent[0], sent[1]) << what;
-      EXPECT_EQ(rows[0], rows[1]) << what;
-      EXPECT_EQ(colour[0], colour[1]) << what;
-      EXPECT_EQ(ended[0], ended[1]) << what;
+    for (const uint64_t ticks : {0, 1084, 3258 + 28})
+      EXPECT_EQ(PrintScreen(screen, true, emulation, ticks), PrintScreen(screen, false, emulation, ticks))
+          << int(emulation) << " " << ticks;
+}
+
+// The same for screens of texts drawn at random from the bytes that matter.
+TEST(PrintCodedScreen, MakesWhatRandomTextsMakeOneByOne) {
+  const std::string alphabet = std::string("aZ @@@XXX0123789BF\r\n\b\t\f\x1b[;m") + char(0xB1) + char(22) + char(1);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> texts(1 + next(5));
+    for (std::string& text : texts) {
+      const uint32_t length = next(3) == 0 ? 16 + next(40) : next(16);
+      for (uint32_t i = 0; i < length; ++i) text += alphabet[next(uint32_t(alphabet.size()))];
     }
+    std::vector<CodedText> screen;
+    for (const std::string& text : texts)
+      screen.push_back({text, int(1 + next(23)), int(1 + next(80)), PcColor(next(16)), PcColor(next(8))});
+    const Emulation emulation = round % 2 ? Emulation::Ansi : Emulation::Avatar;
+    ASSERT_EQ(PrintScreen(screen, true, emulation, 0), PrintScreen(screen, false, emulation, 0)) << round;
+  }
 }
 
 TEST(Output, ElementaryTextsReachBothSides) {
