@@ -39,6 +39,43 @@ void armCarrierLost(Terminal& term) { term.ArmDoorEnding(); }
   QuitToBBS(term, config);
 }
 
+// The call's game, with the settings of the week as it stands.
+GameSettings CallGameSettings(const DoorConfig& config, const std::string& userName, const CallDates& dates) {
+  return GameSettings{userName, config.dictionaryDir, config.localSound, config.GamesPerDay,
+                      DateText(dates.WeekStart)};
+}
+
+Game::DealSource CallDeals(Records& records) {
+  return [&records](int gameNumber) { return records.GameDeal(records.dates().Weekday, gameNumber); };
+}
+
+// The game is made in a frame of its own, below the kit's and the records',
+// once the week's files are read: so its state (some 5 KB) is not under the
+// start-up's deepest calls (the week's files, a library function's first
+// call through the loader) as well as under the call's.  Every page of the
+// stack a call reaches is private memory for the rest of it.
+
+// The line went before the week's files were read: the game that ends is
+// one that never began, of the week the call started in.
+[[noreturn, gnu::noinline]] void endBeforeTheWeek(Terminal& term, Records& records, const DoorConfig& config,
+                                                  const StartupResult& start) {
+  Game game(term, CallGameSettings(config, start.session.userName, start.dates), CallDeals(records));
+  CarrierLostHandler(term, game, records, false);
+}
+
+// A call that reached the week's files after Saturday midnight plays in the
+// new week.
+[[noreturn, gnu::noinline]] void admitCaller(Terminal& term, Records& records, const DoorConfig& config,
+                                             const std::string& userName) {
+  Game game(term, CallGameSettings(config, userName, records.dates()), CallDeals(records));
+  try {
+    CallParts call{term, game, records, config, records.dates(), userName};
+    RunAdmission(call);
+  } catch (const DoorEndingEvent&) {
+  }
+  CarrierLostHandler(term, game, records, true);
+}
+
 }  // namespace
 
 // The kit, the door-ending event, the terminal check, the week's files, the
@@ -48,28 +85,18 @@ void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& c
   term.StartTerminal(CallKitSettings(start));
   armCarrierLost(term);
 
-  const CallDates& dates = start.dates;
   const std::string& userName = start.session.userName;
   Records records(term, RecordsSettings{userName, config.asciiBulletinPath, config.colorBulletinPath,
-                                        config.WildcardCount, config.GamesPerDay, dates, ""});
-  Game game(term,
-            GameSettings{userName, config.dictionaryDir, config.localSound, config.GamesPerDay,
-                         DateText(dates.WeekStart)},
-            [&records](int gameNumber) { return records.GameDeal(records.dates().Weekday, gameNumber); });
-
-  bool weekLoaded = false;
+                                        config.WildcardCount, config.GamesPerDay, start.dates, ""});
+  bool lost = false;
   try {
     checkTerminal(term, config, start.graphics);
     if (!records.EnsureCurrentWeek() || !records.LoadWeekLetters()) gameNotAvailable(term, config);
-    weekLoaded = true;
-    // A call that reached the week's files after Saturday midnight plays in
-    // the new week.
-    game.SetWeekStartText(DateText(records.dates().WeekStart));
-    CallParts call{term, game, records, config, records.dates(), userName};
-    RunAdmission(call);
   } catch (const DoorEndingEvent&) {
+    lost = true;
   }
-  CarrierLostHandler(term, game, records, weekLoaded);
+  if (lost) endBeforeTheWeek(term, records, config, start);
+  admitCaller(term, records, config, userName);
 }
 
 bool CallerIsRemote(const StartupResult& start) {
