@@ -1,5 +1,7 @@
 #include "session/admission.h"
 
+#include <array>
+
 #include "session/farewell.h"
 #include "terminal/text_helpers.h"
 
@@ -41,9 +43,9 @@ constexpr MenuItem kMenuC[] = {
 
 template <size_t N>
 void showMenu(Terminal& term, const MenuItem (&items)[N]) {
-  for (const MenuItem& item : items) {
-    term.PrintCoded(item.text, item.row, item.col, PcColor::White, PcColor::Black);
-  }
+  std::array<CodedText, N> texts;
+  for (size_t i = 0; i < N; ++i) texts[i] = {items[i].text, items[i].row, items[i].col, PcColor::White, PcColor::Black};
+  term.PrintCodedScreen(texts);
 }
 
 // The admission and the menu as steps: each step runs and names the step
