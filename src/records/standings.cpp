@@ -136,12 +136,15 @@ std::string PageDate(double serial) { return std::string(PageDateField(serial).v
 
 bool BulletinEnabled(const std::string& path) { return path != "NONE" && path != "none"; }
 
-// Room for any line but the champion's: its fixed text, its colour codes
-// (at most fifteen of four bytes) and its numbers (at most 24 bytes each),
-// dates (12) and player names (cut to 25) fit several times over.  The line
-// of the champion's and the highest score's names takes the room of the two
-// names besides, whatever their length.
-constexpr size_t kLineRoom = 256;
+// Room for any line but the champion's: the longest, a player's row with
+// its eleven colour codes, its name (cut to 25), its date (12) and its
+// numbers at their widest (an int32 is 11 characters), takes at most 130
+// bytes.  The line of the champion's and the highest score's names takes
+// the room of the two names besides, whatever their length.  No more than
+// that: the page is made anew for each look at the standings, and a buffer
+// far larger than the page touches heap pages that stay the call's private
+// memory.
+constexpr size_t kLineRoom = 160;
 
 StandingsPage::StandingsPage(const PlayerRecord& champion, const ScoreTable& table, double weekStart,
                              bool withColorCodes) {
