@@ -206,41 +206,6 @@ bool LocalScreen::keepsColour(std::string_view text) const {
   return true;
 }
 
-const char* LocalScreen::copyKeepingColour(const char* from, const char* end, char stop, char*& out) {
-  const char* p = from;
-  char* o = out;
-  for (;;) {
-#if defined(__SSE2__)
-    // Sixteen at a time: each block is copied whole, and the copy ends at
-    // the first byte in it that is `stop` or below 28.
-    const __m128i controls = _mm_set1_epi8(27);
-    const __m128i stops = _mm_set1_epi8(stop);
-    while (end - p >= 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-      const int found = _mm_movemask_epi8(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, stops), _mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes)));
-      if (found != 0) {
-        const int n = __builtin_ctz(unsigned(found));
-        p += n;
-        o += n;
-        break;
-      }
-      p += 16;
-      o += 16;
-    }
-#endif
-    // The last few one by one (most pieces between colour codes are short).
-    while (p < end && *p != stop && uint8_t(*p) >= 28) *o++ = *p++;
-    // At the end, at `stop`, or at a byte below 28: only one the kept texts
-    // may hold is taken, and the copy goes on after it.
-    if (p == end || *p == stop || !keepsColourBelow28(uint8_t(*p))) break;
-    *o++ = *p++;
-  }
-  out = o;
-  return p;
-}
-
 void LocalScreen::keep(std::string_view text, uint8_t attributeAfter) {
   if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
     render(text);

@@ -47,12 +47,11 @@ class LocalScreen : private ScreenSink {
   // backspace or a tab.  So the colour a cursor move or colour change after
   // it finds is the one before it.
   bool keepsColour(std::string_view text) const;
-  // The bytes of such a text, copied to `out` as they are checked: from
-  // `from` on, up to the first `stop` byte or the first byte that
-  // keepsColour() refuses in any text, whichever comes first; where it
-  // stopped (`end` when it copied them all).  `out` moves past the copy
-  // and needs room for 16 bytes more than that.
-  static const char* copyKeepingColour(const char* from, const char* end, char stop, char*& out);
+  // Whether a byte below 28 may stand in such a text (every byte from 28
+  // on may).
+  static bool keepsColourBelow28(uint8_t c) {
+    return ScreenParser::printsInGround(c) || c == '\r' || c == '\n' || c == '\b' || c == '\t';
+  }
   // The colour after colour changes (ANSI or AVATAR) whole in `changes`, as
   // the screen in its ground state would take them from `attribute`.
   uint8_t colourAfter(std::string_view changes, uint8_t attribute) const;
@@ -108,10 +107,6 @@ class LocalScreen : private ScreenSink {
   int putPlain(const uint8_t* glyphs, int most);
   size_t cursorOrColour(const uint8_t* start, const uint8_t* end);
   static size_t keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute);
-  // A byte below 28 that a text keeping the colour may hold.
-  static bool keepsColourBelow28(uint8_t c) {
-    return ScreenParser::printsInGround(c) || c == '\r' || c == '\n' || c == '\b' || c == '\t';
-  }
   void dropKept();
   static size_t readCursorOrColour(const uint8_t* start, const uint8_t* end, ScreenCommand& cmd);
   void lineFeed();

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -65,6 +69,38 @@ char* putNumber(char* out, int n) {
 // move, and the text with each code of four characters made into a colour
 // change of at most fourteen bytes.
 size_t mostMade(std::string_view text) { return kMostColorChange + Terminal::kMostGoto + 4 * text.size(); }
+
+// Copies the bytes from `from` on to `out` up to the first "@" or byte
+// below 28 (every byte from 28 on is a plain character), or to `end`;
+// where it stopped.  `out` moves past the copy and needs room for 16 bytes
+// more than that.
+const char* copyPlain(const char* from, const char* end, char*& out) {
+  const char* p = from;
+  char* o = out;
+#if defined(__SSE2__)
+  // Sixteen at a time: each block is copied whole, and the copy ends at the
+  // first byte in it that is "@" or below 28.
+  const __m128i controls = _mm_set1_epi8(27);
+  const __m128i codes = _mm_set1_epi8('@');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    const int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, codes), _mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes)));
+    if (found != 0) {
+      const int n = __builtin_ctz(unsigned(found));
+      out = o + n;
+      return p + n;
+    }
+    p += 16;
+    o += 16;
+  }
+#endif
+  // The last few one by one.
+  while (p < end && *p != '@' && uint8_t(*p) >= 28) *o++ = *p++;
+  out = o;
+  return p;
+}
 
 // PrintCoded hands a screen's bytes on whenever this many are made, so its
 // buffer stays small however large the screen.
@@ -330,9 +366,14 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
     const char* s = t.text.data();
     const char* const end = s + t.text.size();
     while (s < end) {
-      s = LocalScreen::copyKeepingColour(s, end, '@', p);
+      s = copyPlain(s, end, p);
       if (s == end) break;
-      if (*s != '@') break;
+      if (*s != '@') {
+        // A byte below 28: one that keeps the colour goes as it stands.
+        if (!LocalScreen::keepsColourBelow28(uint8_t(*s))) break;
+        *p++ = *s++;
+        continue;
+      }
       if (end - s > 1 && s[1] == 'X') {
         // A code cut short by the end of the text is dropped whole.
         if (end - s < 4) {
