@@ -60,7 +60,7 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from doorlib import Workdir, controlling_terminal, make_week, set_size  # noqa: E402
+from doorlib import Workdir, make_week, set_size  # noqa: E402
 
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 MENU_END = b"Your Choice ?"
@@ -103,6 +103,52 @@ int main(int argc, char **argv) {
   }
 }
 """
+
+
+class Spawned:
+    """A door started by posix_spawn in a session of its own (a Popen's
+    poll, wait, send_signal and kill), from `cwd`, its descriptors 0, 1 and
+    2 opened from `stdio` (paths; the first terminal a session leader opens
+    becomes its controlling terminal, as BBS software sets a door up) and
+    the descriptors `keep` inherited.  No program runs in between and the
+    harness is not forked, so a start's time is the door's own."""
+
+    def __init__(self, argv, cwd, env, stdio, keep=()):
+        actions = [(os.POSIX_SPAWN_OPEN, 0, stdio[0], os.O_RDWR, 0),
+                   (os.POSIX_SPAWN_OPEN, 1, stdio[1], os.O_RDWR, 0) if stdio[1] != stdio[0]
+                   else (os.POSIX_SPAWN_DUP2, 0, 1),
+                   (os.POSIX_SPAWN_OPEN, 2, "/dev/null", os.O_WRONLY, 0)]
+        for fd in keep:
+            os.set_inheritable(fd, True)
+        here = os.getcwd()
+        os.chdir(cwd)  # posix_spawn has no working directory of its own here
+        try:
+            self.pid = os.posix_spawnp(argv[0], argv, env, file_actions=actions, setsid=True)
+        finally:
+            os.chdir(here)
+        self.returncode = None
+
+    def poll(self):
+        if self.returncode is None:
+            pid, code = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.returncode = code
+        return self.returncode
+
+    def wait(self, timeout=None):
+        end = None if timeout is None else time.perf_counter() + timeout
+        while self.poll() is None:
+            if end is not None and time.perf_counter() > end:
+                raise subprocess.TimeoutExpired(str(self.pid), timeout)
+            time.sleep(0.005)
+        return self.returncode
+
+    def send_signal(self, sig):
+        if self.returncode is None:
+            os.kill(self.pid, sig)
+
+    def kill(self):
+        self.send_signal(signal.SIGKILL)
 
 
 def proc_stat(pid):
@@ -152,27 +198,21 @@ class Caller:
     def __init__(self, door, transport, wrapper=()):
         self.door, self.transport = door, transport
         env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
-        kwargs = dict(cwd=door.work.path, env=env, stderr=subprocess.DEVNULL)
         if transport == "socket":
             self.sock, theirs = socket.socketpair()
             fd = theirs.detach()
             self.door_fd = fd
-            argv = door.argv("socket", fd)
-            kwargs.update(pass_fds=[fd], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                          start_new_session=True)
-            child = [fd]
+            argv, stdio, keep = door.argv("socket", fd), ("/dev/null", "/dev/null"), [fd]
         else:
             self.sock = None
             self.master, slave = pty.openpty()
             set_size(slave, 25, 80)
-            argv, more = controlling_terminal(door.argv("pty"))
-            kwargs.update(stdin=slave, stdout=slave, **more)
-            child = [slave]
+            fd = slave
+            argv, stdio, keep = door.argv("pty"), (os.ttyname(slave),) * 2, []
         self.fd = self.sock.fileno() if self.sock else self.master
         self.started = time.perf_counter()
-        self.proc = subprocess.Popen(list(wrapper) + argv, **kwargs)
-        for fd in child:
-            os.close(fd)
+        self.proc = Spawned(list(wrapper) + argv, door.work.path, env, stdio, keep)
+        os.close(fd)
         self.received = bytearray()
 
     def read(self, timeout):
