@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -15,6 +16,28 @@ namespace {
 int DrawFrom(const UniformDraw& next, int n) {
   const int k = int(std::floor(next() * n)) + 1;
   return std::clamp(k, 1, n);
+}
+
+// Whether every byte of a day's line is a letter A-Z or a "*", looked at
+// eight bytes at a time: the check runs at every start.  In each byte, a
+// sum with its high bit free of carries tells whether it is at least "A",
+// another whether it is past "Z", and a third whether it is a "*".
+bool OnlyLettersAndStars(std::string_view line) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = kOnes * 0x80, kLow = ~kHigh;
+  size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t v;
+    std::memcpy(&v, line.data() + i, 8);
+    if (v & kHigh) return false;  // a byte of 0x80 or more
+    const uint64_t fromA = v + kOnes * (0x80 - 'A');
+    const uint64_t pastZ = v + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t x = v ^ (kOnes * '*');  // a zero byte where there is a "*"
+    const uint64_t notStar = ((x & kLow) + kLow) | x;
+    if ((((fromA & ~pastZ) | ~notStar) & kHigh) != kHigh) return false;
+  }
+  for (; i < line.size(); ++i)
+    if (!((line[i] >= 'A' && line[i] <= 'Z') || line[i] == '*')) return false;
+  return true;
 }
 
 }  // namespace
@@ -90,6 +113,7 @@ std::string LettersFileFault(std::string_view content) {
       return which() + ", fewer than the " + std::to_string(kMinDayLettersLength) + " that the games deal";
     if (line.size() > size_t(kDayLettersLength))
       return which() + ", more than " + std::to_string(kDayLettersLength);
+    if (OnlyLettersAndStars(line)) continue;
     for (size_t i = 0; i < line.size(); ++i) {
       const auto c = uint8_t(line[i]);
       if ((c >= 'A' && c <= 'Z') || c == '*') continue;

@@ -87,6 +87,12 @@ double LeadingNumber(std::string_view text) {
     }
   }
 
+  // A whole number of up to 15 digits is exact in a double: read at once.
+  if (number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos) {
+    uint64_t whole = 0;
+    for (char c : number) whole = whole * 10 + uint64_t(c - '0');
+    return negative ? -double(whole) : double(whole);
+  }
   // The C library's strtod reads it, correctly rounded (the door never sets
   // LC_NUMERIC, so the decimal point is "."): too large gives infinity, too
   // small 0.  (The C++ library's from_chars for doubles would bring the

@@ -175,6 +175,24 @@ TEST(Letters, IncompleteFilesAreKnown) {
   EXPECT_EQ(days[7], "");
 }
 
+TEST(Letters, EveryByteValueIsJudgedAloneInEveryPlaceOfALine) {
+  // 109 characters: the check takes them eight at a time, then the last 5.
+  const std::string week = [] {
+    std::string s;
+    for (int d = 0; d < 6; ++d) s += std::string(109, 'M') + "\r\n";
+    return s;
+  }();
+  for (int b = 0; b < 256; ++b) {
+    if (b == '\r' || b == '\n') continue;  // a line end, not a character
+    const bool dealt = (b >= 'A' && b <= 'Z') || b == '*';
+    for (size_t at : {0, 3, 7, 8, 103, 108}) {
+      std::string line(109, 'M');
+      line[at] = char(b);
+      EXPECT_EQ(LettersFileComplete(week + line + "\r\n"), dealt) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(Letters, GamesTakeTheirSlicesOfTheDayLine) {
   std::string line;
   for (int i = 0; i < 189; ++i) line += char('A' + i % 26);
