@@ -271,7 +271,8 @@ std::string tooShortStart(const DoorSession& session) {
          ") ends too early: it has ";
 }
 
-// Fills a copy of the session from the lines of a text kind.
+// Fills the session from the lines of a text kind; a file too short for
+// its kind leaves it as it was.
 bool readLines(DoorSession& session, const Lines& lines, std::string* error) {
   const DropFileKind kind = session.dropFileKind;
   const int need = linesRead(kind);
@@ -281,20 +282,18 @@ bool readLines(DoorSession& session, const Lines& lines, std::string* error) {
                ", the door reads " + std::to_string(need) + ".";
     return false;
   }
-  DoorSession s = session;
   Reader line{lines};
   switch (kind) {
-    case DropFileKind::Dorinfo: readDorinfo(s, line); break;
-    case DropFileKind::DoorSys: readDoorSys(s, line); break;
-    case DropFileKind::InfoBbs: readInfoBbs(s, line); break;
-    case DropFileKind::CallInfo: readCallInfo(s, line); break;
-    case DropFileKind::SfDat: readSfDat(s, line); break;
-    case DropFileKind::ChainTxt: readChainTxt(s, line); break;
-    case DropFileKind::DobbsBat: readDobbsBat(s, line); break;
-    case DropFileKind::Door32Sys: readDoor32Sys(s, line); break;
+    case DropFileKind::Dorinfo: readDorinfo(session, line); break;
+    case DropFileKind::DoorSys: readDoorSys(session, line); break;
+    case DropFileKind::InfoBbs: readInfoBbs(session, line); break;
+    case DropFileKind::CallInfo: readCallInfo(session, line); break;
+    case DropFileKind::SfDat: readSfDat(session, line); break;
+    case DropFileKind::ChainTxt: readChainTxt(session, line); break;
+    case DropFileKind::DobbsBat: readDobbsBat(session, line); break;
+    case DropFileKind::Door32Sys: readDoor32Sys(session, line); break;
     default: break;
   }
-  session = s;
   return true;
 }
 
@@ -305,9 +304,7 @@ bool readBlock(DoorSession& session, std::string_view block, std::string* error)
                std::to_string(kPcBoardBlock) + ".";
     return false;
   }
-  DoorSession s = session;
-  readPcBoard(s, block.substr(0, kPcBoardBlock));
-  session = s;
+  readPcBoard(session, block.substr(0, kPcBoardBlock));
   return true;
 }
 

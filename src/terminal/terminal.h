@@ -51,11 +51,11 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // ---- Start, hang-up, the single exit ----------------------------------
-  // Copies the settings, prepares the local screen and the caller's clock,
+  // Takes the settings, prepares the local screen and the caller's clock,
   // opens the line (port 0: nothing is opened), paints the status bar, ends
   // with a cleared screen.  A remote line is asked first whether a
   // FOSSIL-style driver drives it; on this platform none does.
-  void StartTerminal(const KitSettings& settings);
+  void StartTerminal(KitSettings settings);
   // The hanging-up message centred on the bottom status row; on a remote
   // line DTR low for its ticks, then high again.
   void HangUp();

@@ -2,16 +2,17 @@
 // caller's clock finds, the hang-up, and the single way out of the door.
 
 #include <string>
+#include <utility>
 
 #include "terminal/terminal.h"
 
 namespace vorda {
 
-void Terminal::StartTerminal(const KitSettings& settings) {
+void Terminal::StartTerminal(KitSettings settings) {
   screen_.settle();
   video_.clear();
 
-  settings_ = settings;
+  settings_ = std::move(settings);
   const int lastTextRow = settings_.lastTextRow > 24 ? 25 : settings_.lastTextRow;
   screen_.reset(lastTextRow, settings_.localAvatar);
 
