@@ -31,8 +31,8 @@ constexpr const char* kLineMeaning[kConfigLines + 1] = {
     "the dictionary directory",
 };
 
-std::string trimRight(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+std::string_view trimRight(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
@@ -43,15 +43,19 @@ int clampWhole(std::string_view text, int low, int high) {
 }  // namespace
 
 std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int* missingLine) {
+  return parseConfig(std::vector<std::string_view>(lines.begin(), lines.end()), missingLine);
+}
+
+std::optional<DoorConfig> parseConfig(const std::vector<std::string_view>& lines, int* missingLine) {
   if (lines.size() < size_t(kConfigLines)) {
     if (missingLine) *missingLine = int(lines.size()) + 1;
     return std::nullopt;
   }
-  auto line = [&](int n) -> const std::string& { return lines[size_t(n - 1)]; };
+  auto line = [&](int n) { return lines[size_t(n - 1)]; };
 
   DoorConfig c;
   c.bbsName = line(2);
-  c.sysopName = trimRight(line(3)) + " " + trimRight(line(4));
+  c.sysopName.append(trimRight(line(3))).append(" ").append(trimRight(line(4)));
   c.GamesPerDay = clampWhole(line(6), 1, 3);
   // Line 7 has no lower limit in the file's rules; the floor only keeps a
   // huge negative number inside an int.
@@ -60,7 +64,7 @@ std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int
   c.WildcardCount = clampWhole(line(9), 1, 7);
   c.asciiBulletinPath = line(10);
   c.colorBulletinPath = line(11);
-  c.localSound = upperAscii(line(12));
+  c.localSound = upperAscii(std::string(line(12)));
   c.dictionaryDir = line(13);
   AddBackslash(c.dictionaryDir);
   return c;
@@ -81,7 +85,8 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) 
   if (size_t eof = content->find('\x1a'); eof != std::string::npos) content->resize(eof);
 
   int missing = 0;
-  std::optional<DoorConfig> config = parseConfig(splitLines(*content), &missing);
+  // The lines are looked at where they lie in the file's text.
+  std::optional<DoorConfig> config = parseConfig(splitLineViews(*content), &missing);
   if (!config && error) {
     *error = "VORDA: the configuration file " + std::string(path) + " has only " + std::to_string(missing - 1) +
              " of its 13 lines; line " + std::to_string(missing) + " (" + kLineMeaning[missing] +

@@ -27,6 +27,7 @@ struct DoorConfig {
 // The configuration read from the lines of the file.  Nothing when the file
 // has fewer than 13 lines; *missingLine is then the first line it lacks.
 std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int* missingLine = nullptr);
+std::optional<DoorConfig> parseConfig(const std::vector<std::string_view>& lines, int* missingLine = nullptr);
 
 // Opens the configuration file, reads lines 1 to 13, fills DoorConfig.  A
 // file that cannot be read or that is too short gives nothing, and *error a

@@ -198,12 +198,30 @@ namespace {
 // kMaxDropFileBytes.  A Ctrl-Z ends a text file as DOS wrote it.
 class LineGatherer {
  public:
-  explicit LineGatherer(size_t wanted) : wanted_(wanted) {}
+  explicit LineGatherer(size_t wanted) : wanted_(wanted) { lines_.reserve(wanted); }
 
   // Takes the next bytes; false once nothing more is wanted.
   bool feed(std::string_view bytes) {
-    for (char c : bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
       if (done()) return false;
+      if (!special(bytes[i])) {
+        // A run of the line's own bytes is taken at once, as far as the
+        // bytes the door looks at go.
+        size_t end = i + 1;
+        while (end < bytes.size() && !special(bytes[end])) ++end;
+        const size_t run = std::min(end - i, kMaxDropFileBytes - seen_);
+        take(bytes.substr(i, run));
+        seen_ += run;
+        afterCr_ = false;
+        i += run;
+        if (i < end) {  // a byte past the ones the door looks at
+          tooBig_ = true;
+          return false;
+        }
+        continue;
+      }
+      const char c = bytes[i++];
       if (++seen_ > kMaxDropFileBytes) {
         tooBig_ = true;
         return false;
@@ -217,15 +235,7 @@ class LineGatherer {
         ended_ = true;
         return false;
       }
-      if (c == '\r' || c == '\n') {
-        endLine();
-      } else if (line_.size() < kMaxDropFileLine) {
-        line_ += c;
-        open_ = true;
-      } else if (!cutNow_) {
-        cutNow_ = true;
-        cut_.push_back(lines_.size() + 1);
-      }
+      endLine();  // a CR or an LF
     }
     return !done();
   }
@@ -249,7 +259,21 @@ class LineGatherer {
   }
 
  private:
+  static bool special(char c) { return c == '\r' || c == '\n' || c == '\x1A'; }
   bool done() const { return ended_ || lines_.size() >= wanted_; }
+  // The line's own bytes: kept up to kMaxDropFileLine, the rest read past.
+  void take(std::string_view run) {
+    if (run.empty()) return;
+    const size_t kept = std::min(run.size(), kMaxDropFileLine - line_.size());
+    if (kept > 0) {
+      line_.append(run.substr(0, kept));
+      open_ = true;
+    }
+    if (kept < run.size() && !cutNow_) {
+      cutNow_ = true;
+      cut_.push_back(lines_.size() + 1);
+    }
+  }
   void endLine() {
     if (lines_.size() < wanted_) lines_.push_back(std::move(line_));
     line_.clear();

@@ -133,7 +133,7 @@ void checkDropFile(std::string_view content, DropFileKind kind) {
 // The configuration as the door reads it from its file, without the file.
 void checkConfig(std::string_view content) {
   if (size_t eof = content.find('\x1a'); eof != std::string_view::npos) content = content.substr(0, eof);
-  const auto lines = vorda::splitLines(content);
+  const auto lines = vorda::splitLineViews(content);
   int missing = 0;
   const auto config = vorda::parseConfig(lines, &missing);
   if (!config) {
