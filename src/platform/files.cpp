@@ -639,6 +639,7 @@ std::vector<std::string> splitLines(std::string_view content) {
 
 std::vector<std::string_view> splitLineViews(std::string_view content) {
   std::vector<std::string_view> lines;
+  lines.reserve(16);  // the door's own text files: a few lines, taken in one allocation
   size_t i = 0;
   const size_t size = content.size();
   // The next CR and the next LF (or the end), each looked for again only
