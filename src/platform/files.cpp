@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -507,14 +508,23 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
   Target t;
   if (!replacementTarget(name, t, error)) return false;
   if (probed) *probed = t.dir;
-  std::string temp;
-  int fd = makeTemporary(t, temp, nullptr);
-  if (fd < 0) {
-    if (error) *error = describe(t.dir, errno);  // the directory is what refused
+  // The directory is asked rather than tried: a file made there and removed
+  // again costs every start a create and an unlink in the file system's
+  // journal, about a tenth of the whole start.  It must let this process
+  // add an entry (write and search permission, honouring ACLs, on a file
+  // system not mounted read-only) and have a file left to give, where the
+  // file system counts them.
+  int err = 0;
+  if (faccessat(AT_FDCWD, t.dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    err = errno;
+  } else {
+    struct statvfs fs;
+    if (statvfs(t.dir.c_str(), &fs) == 0 && fs.f_files != 0 && fs.f_favail == 0) err = ENOSPC;
+  }
+  if (err != 0) {
+    if (error) *error = describe(t.dir, err);  // the directory is what refuses
     return false;
   }
-  ::close(fd);
-  ::unlink(temp.c_str());
   return true;
 }
 
