@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -508,19 +507,20 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
   Target t;
   if (!replacementTarget(name, t, error)) return false;
   if (probed) *probed = t.dir;
-  // The directory is asked rather than tried: a file made there and removed
-  // again costs every start a create and an unlink in the file system's
-  // journal, about a tenth of the whole start.  It must let this process
-  // add an entry (write and search permission, honouring ACLs, on a file
-  // system not mounted read-only) and have a file left to give, where the
-  // file system counts them.
+  // A file is made there, as replaceFile will make one, so that whatever
+  // would refuse it (permissions and ACLs, a read-only mount, no file left
+  // to give, a quota, a security policy) refuses now.  Where the file
+  // system can make a file without a name, it does: nothing is added to
+  // the directory and nothing has to be removed, and closing it frees it.
   int err = 0;
-  if (faccessat(AT_FDCWD, t.dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    err = errno;
-  } else {
-    struct statvfs fs;
-    if (statvfs(t.dir.c_str(), &fs) == 0 && fs.f_files != 0 && fs.f_favail == 0) err = ENOSPC;
+  int fd = ::open(t.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string temp;
+    fd = makeTemporary(t, temp, nullptr);
+    if (fd >= 0) ::unlink(temp.c_str());
   }
+  if (fd < 0) err = errno;
+  else ::close(fd);
   if (err != 0) {
     if (error) *error = describe(t.dir, err);  // the directory is what refuses
     return false;

@@ -71,11 +71,11 @@ bool readFoundFileInChunks(const std::string& path, const std::function<bool(std
 // path, is in *error.
 bool replaceFile(std::string_view name, std::string_view content, std::string* error = nullptr);
 
-// Whether replaceFile could make its temporary file beside `name`: the
-// directory lets this process add a file to it (permission and a file
-// system mounted for writing) and has a file left to give.  False (the
-// reason, naming the directory, in *error) when it cannot take one.
-// *probed, when given, is set to the directory asked.
+// Whether replaceFile could make its temporary file beside `name`: makes a
+// file there (one without a name where the file system can, so nothing is
+// left behind however the call ends) and lets it go.  False (the reason,
+// naming the directory, in *error) when the directory cannot take one.
+// *probed, when given, is set to the directory tried.
 bool canWriteBeside(std::string_view name, std::string* error = nullptr, std::string* probed = nullptr);
 
 // The directory in which replaceFile makes its temporary file for `name`:
