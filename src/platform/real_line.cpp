@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/bound_at_load.h"
 #include "platform/real_signals.h"
 
 namespace vorda {

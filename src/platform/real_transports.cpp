@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/bound_at_load.h"
 #include "platform/real_signals.h"
 
 namespace vorda {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 
+#include "platform/bound_at_load.h"
 #include "platform/real_signals.h"
 
 namespace vorda {
