@@ -14,67 +14,32 @@ Usage: bench/bench_memory.py VORDA_BINARY [SOURCE_DIR] [--keys=N] [--pages]
 """
 
 import os
-import select
-import signal
-import socket
 import struct
-import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from bench_door import GAME_MENU_END, GRID_PROMPT, MENU_END, SURE_PROMPT, Caller, Door, status  # noqa: E402
 from doorlib import Workdir, make_week  # noqa: E402
 
-MENU_END = b"Your Choice ?"
-GAME_MENU_END = b"(G S or D)"
-GRID_PROMPT = b"Grid Column (A-E)"
-SURE_PROMPT = b"Sure  (Y/N)   ? "
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
-class Call:
-    """The door with a caller on one end of a socketpair."""
+class Call(Caller):
+    """The door with a caller on one end of a socketpair, as the door
+    benchmark starts it."""
 
     def __init__(self, binary, work):
-        self.sock, theirs = socket.socketpair()
-        fd = theirs.detach()
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
-        self.proc = subprocess.Popen([binary, "--socket=%d" % fd, work.door32(2, fd)], cwd=work.path, env=env,
-                                     pass_fds=[fd], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(fd)
-        self.received = bytearray()
+        super().__init__(Door("VORDA", binary, work, True), "socket")
 
     def answer(self, key, marker, timeout=10):
         """Sends `key` (none for the first screen) and reads until `marker`
         has come after it."""
         start = len(self.received)
         if key:
-            self.sock.sendall(key)
-        end = time.monotonic() + timeout
-        while self.received.find(marker, start) < 0:
-            if time.monotonic() > end:
-                raise RuntimeError("no %r within %d s" % (marker, timeout))
-            if select.select([self.sock], [], [], 0.5)[0]:
-                self.received += self.sock.recv(65536)
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.sock.close()
-
-
-def status(pid, key):
-    for line in open("/proc/%d/status" % pid):
-        if line.startswith(key + ":"):
-            return int(line.split()[1])
-    return 0
+            self.send(key)
+        self.read_until(marker, timeout, start)
 
 
 def anonymous_mappings(pid):
