@@ -11,7 +11,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+// GCC's attribute; another compiler calls them through the usual table.
+#if defined(__GNUC__) && !defined(__clang__)
 extern "C" {
 __attribute__((noplt)) ssize_t send(int fd, const void* buf, size_t n, int flags);
 __attribute__((noplt)) int poll(struct pollfd* fds, nfds_t nfds, int timeout);
 }
+#endif
