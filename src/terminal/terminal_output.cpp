@@ -65,6 +65,17 @@ char* putNumber(char* out, int n) {
   return std::to_chars(out, out + 11, n).ptr;
 }
 
+// The AVATAR colour change from `current` to fg on bg at `out` (nothing
+// when the colour stays), the end of it.
+char* putAvatarColorChange(char* out, int current, int fg, int bg) {
+  const int a = (bg * 16 + fg) & 255;
+  if (a == current) return out;
+  *out++ = kAvatarLead;
+  *out++ = kAvatarSetAttribute;
+  *out++ = char(a);
+  return out;
+}
+
 // The bytes PrintCoded may make for a text: its colour change and cursor
 // move, and the text with each code of four characters made into a colour
 // change of at most fourteen bytes.
@@ -225,11 +236,8 @@ std::string Terminal::ColorSequence(PcColor fg, PcColor bg) const {
 void Terminal::AppendColorSequence(std::string& out, int current, int fg, int bg) const {
   if (settings_.emulation == Emulation::Plain) return;
   if (settings_.emulation == Emulation::Avatar) {
-    const int a = (bg * 16 + fg) & 255;
-    if (a == current) return;
-    out += kAvatarLead;
-    out += kAvatarSetAttribute;
-    out += char(a);
+    char change[3];
+    out.append(change, size_t(putAvatarColorChange(change, current, fg, bg) - change));
     return;
   }
   AppendAnsiColorChange(out, current, fg, bg);
@@ -332,12 +340,8 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
     if (ansi) return PutAnsiColorChange(p, attribute, f, b);
     // AVATAR: the colour the local screen takes from the command, if any.
     char* const from = p;
-    const int a = (b * 16 + f) & 255;
-    if (a == attribute) return p;
-    *p++ = kAvatarLead;
-    *p++ = kAvatarSetAttribute;
-    *p++ = char(a);
-    attribute = screen_.colourAfter(std::string_view(from, 3), attribute);
+    p = putAvatarColorChange(p, attribute, f, b);
+    if (p != from) attribute = screen_.colourAfter(std::string_view(from, size_t(p - from)), attribute);
     return p;
   };
   auto handOn = [&] {
