@@ -1,7 +1,11 @@
-// Loading the sysop's console library: by its Debian soname, once.  Kept
-// apart from the console so that the console's code reads as plain curses.
+// The sysop's console library's entry points, found once: in a door that
+// has the library linked in, they are its own functions; otherwise the
+// library is opened by its Debian soname.  Kept apart from the console so
+// that the console's code reads as plain curses.
 
+#ifndef VORDA_CURSES_LINKED
 #include <dlfcn.h>
+#endif
 
 #include <string>
 
@@ -15,11 +19,28 @@ namespace vorda::curses {
 
 namespace {
 
-constexpr const char* kLibraryName = "libncursesw.so.6";
-
 Library table;
 bool loaded = false;
 std::string failure;
+
+#ifdef VORDA_CURSES_LINKED
+
+bool open() {
+#define VORDA_CURSES_TAKE(name) table.name = &::name;
+  VORDA_CURSES_FUNCTIONS(VORDA_CURSES_TAKE)
+#undef VORDA_CURSES_TAKE
+  table.stdscrVar = &stdscr;
+  table.curscrVar = &curscr;
+  table.colorsVar = &COLORS;
+  table.colorPairsVar = &COLOR_PAIRS;
+  table.linesVar = &LINES;
+  table.colsVar = &COLS;
+  return true;
+}
+
+#else
+
+constexpr const char* kLibraryName = "libncursesw.so.6";
 
 bool resolve(void* handle, const char* name, void*& slot) {
   slot = ::dlsym(handle, name);
@@ -57,6 +78,8 @@ bool open() {
     if (!resolve(handle, v.name, *v.slot)) return false;
   return true;
 }
+
+#endif
 
 }  // namespace
 

@@ -1,10 +1,11 @@
 #pragma once
-// The sysop's console library (ncursesw), opened at run time the first time
-// a console starts: a call without a console never loads it, nor the
-// terminfo library it brings.  The console's calls keep their usual names:
-// after this header each one goes through the table of entry points, which
-// `curses::Load` fills once.  Include it in place of <curses.h>, and only
-// in the console's own source.
+// The sysop's console library (ncursesw), reached the first time a console
+// starts: a call without a console never reads its pages, nor those of the
+// terminfo library it brings (linked into the static door, or opened at run
+// time where the door is built against the shared library).  The console's
+// calls keep their usual names: after this header each one goes through the
+// table of entry points, which `curses::Load` fills once.  Include it in
+// place of <curses.h>, and only in the console's own source.
 
 #include <curses.h>
 

@@ -1,14 +1,18 @@
 #include "platform/real_transports.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "platform/bound_at_load.h"
@@ -25,6 +29,33 @@ const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   return "not a socket";
 }
+
+// One address to try: an IPv4 or IPv6 socket address and its length.
+struct ConnectAddress {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+
+  static ConnectAddress ipv4(in_addr host, uint16_t port) {
+    ConnectAddress a;
+    auto* in = reinterpret_cast<sockaddr_in*>(&a.storage);
+    in->sin_family = AF_INET;
+    in->sin_port = htons(port);
+    in->sin_addr = host;
+    a.length = sizeof(sockaddr_in);
+    return a;
+  }
+  static ConnectAddress ipv6(in6_addr host, uint16_t port) {
+    ConnectAddress a;
+    auto* in = reinterpret_cast<sockaddr_in6*>(&a.storage);
+    in->sin6_family = AF_INET6;
+    in->sin6_port = htons(port);
+    in->sin6_addr = host;
+    a.length = sizeof(sockaddr_in6);
+    return a;
+  }
+  int family() const { return storage.ss_family; }
+  const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
 
 // Waits for a non-blocking connect to finish; 0 or an errno value.
 int finishConnect(int fd, std::chrono::milliseconds timeout) {
@@ -82,34 +113,51 @@ int connectTcp(std::string_view hostPort, std::string& error, std::chrono::milli
     port = hostPort.substr(colon + 1);
   }
   const std::string shown(hostPort);
-  if (host.empty() || port.empty()) {
+  uint16_t portNumber = 0;
+  if (!port.empty()) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535)
+      portNumber = static_cast<uint16_t>(value);
+  }
+  if (host.empty() || portNumber == 0) {
     error = "cannot connect to \"" + shown + "\": give it as HOST:PORT";
     return -1;
   }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-    error = "cannot connect to " + shown + ": " + ::gai_strerror(rc);
+  // The BBS that connects back is on this machine, so the host is a numeric
+  // address or "localhost", found without the system's name services (which
+  // a static program could reach only by loading a second C library).
+  ConnectAddress addresses[2];
+  size_t count = 0;
+  if (sockaddr_in v4{}; ::inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
+    addresses[count++] = ConnectAddress::ipv4(v4.sin_addr, portNumber);
+  } else if (sockaddr_in6 v6{}; ::inet_pton(AF_INET6, host.c_str(), &v6.sin6_addr) == 1) {
+    addresses[count++] = ConnectAddress::ipv6(v6.sin6_addr, portNumber);
+  } else if (::strcasecmp(host.c_str(), "localhost") == 0) {
+    in_addr loopback4{htonl(INADDR_LOOPBACK)};
+    addresses[count++] = ConnectAddress::ipv4(loopback4, portNumber);
+    addresses[count++] = ConnectAddress::ipv6(in6addr_loopback, portNumber);
+  } else {
+    error = "cannot connect to " + shown + ": \"" + host +
+            "\" is not an address of this machine; give it as a number (127.0.0.1, [::1]) or as localhost";
     return -1;
   }
   int err = ECONNREFUSED;
   int fd = -1;
-  for (addrinfo* a = found; a; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+  for (size_t i = 0; i < count; ++i) {
+    const ConnectAddress& a = addresses[i];
+    fd = ::socket(a.family(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
       err = errno;
       continue;
     }
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) err = 0;
+    if (::connect(fd, a.address(), a.length) == 0) err = 0;
     else err = errno == EINPROGRESS ? finishConnect(fd, timeout) : errno;
     if (err == 0) break;
     ::close(fd);
     fd = -1;
     if (err == EINTR) break;
   }
-  ::freeaddrinfo(found);
   if (fd < 0) {
     error = "cannot connect to " + shown + ": " + std::strerror(err);
     return -1;

@@ -13,7 +13,9 @@ namespace vorda {
 // handle from one is checked before use).
 bool validateStreamSocket(int fd, std::string& error);
 
-// Connects to "HOST:PORT" ("[::1]:PORT" for an IPv6 address) over TCP.
+// Connects to "HOST:PORT" over TCP, HOST being a numeric address of this
+// machine ("127.0.0.1", "[::1]" for an IPv6 one) or "localhost" (its IPv4
+// loopback tried first, then its IPv6 one).
 // Returns the socket (close-on-exec), or -1 with the reason in `error`.
 int connectTcp(std::string_view hostPort, std::string& error,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));

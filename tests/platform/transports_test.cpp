@@ -48,6 +48,27 @@ Listener tcpListener() {
   return l;
 }
 
+// The same on the IPv6 loopback only; fd -1 where the machine has none.
+Listener tcp6Listener() {
+  Listener l;
+  l.fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int only = 1;
+  ::setsockopt(l.fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  if (l.fd < 0 || ::bind(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (l.fd >= 0) ::close(l.fd);
+    l.fd = -1;
+    return l;
+  }
+  ::listen(l.fd, 1);
+  socklen_t len = sizeof a;
+  ::getsockname(l.fd, reinterpret_cast<sockaddr*>(&a), &len);
+  l.port = ntohs(a.sin6_port);
+  return l;
+}
+
 std::string tempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vorda-XXXXXX").string();
   return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
@@ -67,12 +88,21 @@ void expectConversation(int doorFd, int bbsFd) {
 TEST(ConnectBack, TcpOnLoopback) {
   signals::install(false);
   Listener bbs = tcpListener();
-  std::string error;
-  int fd = connectTcp("127.0.0.1:" + std::to_string(bbs.port), error);
-  ASSERT_GE(fd, 0) << error;
-  int peer = bbs.accept();
-  expectConversation(fd, peer);
-  ::close(peer);
+  Listener bbs6 = tcp6Listener();
+  // "localhost" reaches a BBS on either loopback: its IPv4 one is tried first.
+  struct {
+    std::string host;
+    Listener* at;
+  } cases[] = {{"127.0.0.1", &bbs}, {"localhost", &bbs}, {"LocalHost", &bbs}, {"[::1]", &bbs6}, {"localhost", &bbs6}};
+  for (const auto& c : cases) {
+    if (c.at->fd < 0) continue;  // no IPv6 here
+    std::string error;
+    int fd = connectTcp(c.host + ":" + std::to_string(c.at->port), error);
+    ASSERT_GE(fd, 0) << c.host << ": " << error;
+    int peer = c.at->accept();
+    expectConversation(fd, peer);
+    ::close(peer);
+  }
 }
 
 TEST(ConnectBack, UnixSocketPath) {
@@ -110,6 +140,8 @@ TEST(ConnectBack, FailuresSaySo) {
       {"127.0.0.1:" + std::to_string(port), "refused"},
       {"127.0.0.1", "HOST:PORT"},
       {":23", "HOST:PORT"},
+      {"127.0.0.1:telnet", "HOST:PORT"},
+      {"bbs.example:23", "\"bbs.example\" is not an address of this machine"},
   };
   for (const auto& c : tcp) {
     std::string error;
