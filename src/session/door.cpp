@@ -81,8 +81,8 @@ Game::DealSource CallDeals(Records& records) {
 // The kit, the door-ending event, the terminal check, the week's files, the
 // admission.
 void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& config) {
-  Terminal term(platform);
-  term.StartTerminal(CallKitSettings(start));
+  Terminal term(platform, CallKitSettings(start));
+  term.StartTerminal();
   armCarrierLost(term);
 
   const std::string& userName = start.session.userName;

@@ -46,6 +46,9 @@ struct CodedText {
 class Terminal {
  public:
   explicit Terminal(Platform& platform);
+  // A kit made with the call's settings, for StartTerminal() to start with:
+  // the settings are built once, not as defaults first and then replaced.
+  Terminal(Platform& platform, KitSettings settings);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -56,6 +59,8 @@ class Terminal {
   // with a cleared screen.  A remote line is asked first whether a
   // FOSSIL-style driver drives it; on this platform none does.
   void StartTerminal(KitSettings settings);
+  // The same with the settings the kit was made with.
+  void StartTerminal();
   // The hanging-up message centred on the bottom status row; on a remote
   // line DTR low for its ticks, then high again.
   void HangUp();

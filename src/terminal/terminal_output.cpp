@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -179,6 +180,11 @@ std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
 // The kit's buffer is made for a whole screen at once: grown to it by
 // doubling, it would leave each smaller buffer behind as a hole in the heap.
 Terminal::Terminal(Platform& platform) : platform_(platform), screen_(video_) { printBuffer_.reserve(4096); }
+
+Terminal::Terminal(Platform& platform, KitSettings settings)
+    : platform_(platform), settings_(std::move(settings)), screen_(video_) {
+  printBuffer_.reserve(4096);
+}
 
 Terminal::~Terminal() {
   try {

@@ -9,10 +9,14 @@
 namespace vorda {
 
 void Terminal::StartTerminal(KitSettings settings) {
+  settings_ = std::move(settings);
+  StartTerminal();
+}
+
+void Terminal::StartTerminal() {
   screen_.settle();
   video_.clear();
 
-  settings_ = std::move(settings);
   const int lastTextRow = settings_.lastTextRow > 24 ? 25 : settings_.lastTextRow;
   screen_.reset(lastTextRow, settings_.localAvatar);
 
