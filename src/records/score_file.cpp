@@ -42,14 +42,14 @@ uint64_t GetLE(std::string_view bytes, size_t at, int size) {
 // Field offsets inside a 57-byte record.
 constexpr size_t kName = 0, kWeekOf = 25, kPoints = 33, kScore = 37, kLastOn = 41, kFlags = 49;
 
-// A record's fields written over the row that takes them.
-void DecodeRecord(std::string_view r, PlayerRecord& rec) {
-  rec.Name.assign(r.substr(kName, kNameWidth));
-  rec.WeekOf = std::bit_cast<double>(GetLE(r, kWeekOf, 8));
-  rec.Points = int32_t(uint32_t(GetLE(r, kPoints, 4)));
-  rec.Score = int32_t(uint32_t(GetLE(r, kScore, 4)));
-  rec.LastOn = std::bit_cast<double>(GetLE(r, kLastOn, 8));
-  rec.DayFlags.assign(r.substr(kFlags, kFlagsWidth));
+// A record made from its 57 bytes: each text made at once from its bytes.
+PlayerRecord DecodeRecord(std::string_view r) {
+  return PlayerRecord{std::string(r.substr(kName, kNameWidth)),
+                      std::bit_cast<double>(GetLE(r, kWeekOf, 8)),
+                      int32_t(uint32_t(GetLE(r, kPoints, 4))),
+                      int32_t(uint32_t(GetLE(r, kScore, 4))),
+                      std::bit_cast<double>(GetLE(r, kLastOn, 8)),
+                      std::string(r.substr(kFlags, kFlagsWidth))};
 }
 
 // A name compared as the file keeps it: cut to 25, trailing blanks dropped.
@@ -99,15 +99,16 @@ std::string EncodeScoreTable(const ScoreTable& table) {
 
 // The rows the file holds whole, and empty records after them.
 ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double today) {
-  ScoreTable table;
+  // The rows are made as they are decoded, not made empty and then written
+  // over: a start decodes the whole table.
+  std::vector<PlayerRecord> rows;
+  rows.reserve(ScoreTable::kRows + 1);
+  rows.emplace_back();  // row 0, unused
   const size_t whole = std::min<size_t>(bytes.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
   for (size_t k = 1; k <= whole; ++k)
-    DecodeRecord(bytes.substr((k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize), table.rows[k]);
-  if (whole < size_t(ScoreTable::kRows)) {
-    const PlayerRecord empty = EmptyRecord(weekStart, today);
-    for (size_t k = whole + 1; k <= size_t(ScoreTable::kRows); ++k) table.rows[k] = empty;
-  }
-  return table;
+    rows.push_back(DecodeRecord(bytes.substr((k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize)));
+  if (whole < size_t(ScoreTable::kRows)) rows.resize(ScoreTable::kRows + 1, EmptyRecord(weekStart, today));
+  return ScoreTable{std::move(rows)};
 }
 
 ScoreTable NewScoreTable(double weekStart, double today) { return DecodeScoreTable({}, weekStart, today); }
