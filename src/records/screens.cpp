@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
 #include "records/records.h"
 
 namespace vorda {
@@ -24,102 +23,115 @@ constexpr const char* kLogo[7] = {
 constexpr int kLogoWidth = 57;
 constexpr int kLogoLeft = (kRowWidth - kLogoWidth) / 2;
 
-bool Lit(int row, int col) {
+constexpr bool Lit(int row, int col) {
   if (row < 0 || row >= 7 || col < 0 || col >= kLogoWidth) return false;
   return kLogo[row][col] == '#';
 }
 
-// The picture's cells, each converted to its CP437 byte once per picture.
-struct Glyphs {
-  char block = cp437("█")[0];
-  char upperHalf = cp437("▀")[0];
-  char shade = cp437("▒")[0];
-};
-
-// One row of the logo: the letters in light cyan, with a cyan shadow one
-// cell down and to the right of every lit cell.  Made in a buffer of the
-// row's largest size (a colour code before every cell), then taken whole.
-void AppendLogoRow(std::string& out, int row, const Glyphs& g) {
-  char cells[4 + kRowWidth * 5];
-  char* p = cells;
-  auto code = [&](const char (&c)[5]) { p = std::copy(c, c + 4, p); };
-  code("@X0B");
-  bool light = true;
-  for (int c = -kLogoLeft; c < kRowWidth - kLogoLeft; ++c) {
-    if (Lit(row, c)) {
-      if (!light) code("@X0B");
-      light = true;
-      *p++ = g.block;
-    } else if (Lit(row - 1, c - 1)) {
-      if (light) code("@X03");
-      light = false;
-      *p++ = g.block;
-    } else {
-      *p++ = ' ';
-    }
-  }
-  out.append(cells, size_t(p - cells));
-}
+// The picture's cells in CP437.
+constexpr char kBlock = '\xDB';      // █
+constexpr char kUpperHalf = '\xDF';  // ▀
+constexpr char kShade = '\xB1';      // ▒
+constexpr std::string_view kCornerTop = "\xDA\xC4\xBF";  // ┌─┐
+constexpr std::string_view kCornerMid = "\xC3\xC4\xB4";  // ├─┤
 
 // Room for the whole picture: its 1,748 cells with the logo's colour codes
 // and the rows' own take 2,090 bytes.
 constexpr size_t kPictureRoom = 2304;
 
-}  // namespace
+// A picture's rows one after another, and where each begins.
+struct PictureBytes {
+  std::array<char, kPictureRoom> bytes{};
+  size_t size = 0;
+  std::array<size_t, 24> starts{};
+  size_t rows = 0;
 
-TitlePicture::TitlePicture(bool maintenance) {
-  const Glyphs g;
-  text_.reserve(kPictureRoom);
-  size_t r = 0;
-  auto endRow = [&] { starts_[++r] = text_.size(); };
-  auto blanks = [&](size_t n) -> std::string& { return text_.append(n, ' '); };
+  constexpr PictureBytes& put(std::string_view text) {
+    for (char c : text) bytes[size++] = c;
+    return *this;
+  }
+  constexpr PictureBytes& put(size_t count, char c) {
+    for (size_t i = 0; i < count; ++i) bytes[size++] = c;
+    return *this;
+  }
+  constexpr void endRow() { starts[++rows] = size; }
+};
+
+// One row of the logo: the letters in light cyan, with a cyan shadow one
+// cell down and to the right of every lit cell.
+constexpr void PutLogoRow(PictureBytes& out, int row) {
+  out.put("@X0B");
+  bool light = true;
+  for (int c = -kLogoLeft; c < kRowWidth - kLogoLeft; ++c) {
+    if (Lit(row, c)) {
+      if (!light) out.put("@X0B");
+      light = true;
+      out.put(1, kBlock);
+    } else if (Lit(row - 1, c - 1)) {
+      if (light) out.put("@X03");
+      light = false;
+      out.put(1, kBlock);
+    } else {
+      out.put(1, ' ');
+    }
+  }
+}
+
+// The picture is the same for every call: it is made when the door is
+// built, not at each start.
+constexpr PictureBytes MakePicture(bool maintenance) {
+  PictureBytes p;
   auto bar = [&] {
-    text_.append("@X5D").append(76, g.shade);
-    endRow();
+    p.put("@X5D").put(76, kShade);
+    p.endRow();
   };
   auto black = [&](size_t width) {
-    text_.append("@X04");
-    blanks(width);
-    endRow();
+    p.put("@X04").put(width, ' ');
+    p.endRow();
   };
   bar();
   bar();
   black(kRowWidth);
   for (int logo = 0; logo < 7; ++logo) {
-    AppendLogoRow(text_, logo, g);
-    endRow();
+    PutLogoRow(p, logo);
+    p.endRow();
   }
   // Below the letters: the shadow of their last row on a bar of half blocks.
-  text_.append("@X0B");
-  blanks(kLogoLeft).append("@X3B").append(kLogoWidth, g.upperHalf).append("@X0B");
-  blanks(kRowWidth - kLogoLeft - kLogoWidth).append("@X07");
-  endRow();
-  text_.append("@X04");
-  blanks(10).append("@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E");
-  blanks(6);
-  endRow();
+  p.put("@X0B").put(kLogoLeft, ' ').put("@X3B").put(kLogoWidth, kUpperHalf).put("@X0B");
+  p.put(kRowWidth - kLogoLeft - kLogoWidth, ' ').put("@X07");
+  p.endRow();
+  p.put("@X04").put(10, ' ').put("@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E").put(6, ' ');
+  p.endRow();
   // The credit, with the maker's initial drawn over two rows.
   const std::string_view version = maintenance ? "Version 1.00" : "Version 1.02";
   constexpr size_t kBefore = 22 + 12 + 7;  // blanks, the version, "   by  "
-  text_.append("@X0B");
-  blanks(kBefore).append(cp437("┌─┐"));
-  blanks(kRowWidth - kBefore - 3);
-  endRow();
-  text_.append("@X0B");
-  blanks(22).append(version).append("   by  ").append(cp437("├─┤")).append("MBERGATE");
-  blanks(kRowWidth - kBefore - 3 - 8);
-  endRow();
+  p.put("@X0B").put(kBefore, ' ').put(kCornerTop).put(kRowWidth - kBefore - 3, ' ');
+  p.endRow();
+  p.put("@X0B").put(22, ' ').put(version).put("   by  ").put(kCornerMid).put("MBERGATE");
+  p.put(kRowWidth - kBefore - 3 - 8, ' ');
+  p.endRow();
   black(kRowWidth);
   if (maintenance) {
-    text_.append("@X04");
-    blanks(19).append("@X0F MONTHLY MAINTENANCE GENERATOR");
-    blanks(26);
-    endRow();
+    p.put("@X04").put(19, ' ').put("@X0F MONTHLY MAINTENANCE GENERATOR").put(26, ' ');
+    p.endRow();
   } else {
     black(kRowWidth);
   }
   for (int row = 17; row <= 19; ++row) black(52);
   for (int row = 20; row <= 23; ++row) bar();
+  return p;
+}
+
+constexpr PictureBytes kTitle = MakePicture(false);
+constexpr PictureBytes kMaintenanceTitle = MakePicture(true);
+static_assert(kTitle.rows == 23 && kMaintenanceTitle.rows == 23);
+
+}  // namespace
+
+TitlePicture::TitlePicture(bool maintenance) {
+  const PictureBytes& p = maintenance ? kMaintenanceTitle : kTitle;
+  text_ = std::string_view(p.bytes.data(), p.size);
+  starts_ = p.starts;
 }
 
 const std::array<InstructionRow, 19>& InstructionRows() {
@@ -149,7 +161,7 @@ const std::array<InstructionRow, 19>& InstructionRows() {
 
 void Records::DrawFramedPicture(bool maintenance) {
   const TitlePicture picture(maintenance);
-  const std::string edge(2, Glyphs().shade);
+  const std::string edge(2, kShade);
   std::array<CodedText, 3 * 23> texts;
   for (int r = 1; r <= 23; ++r) {
     CodedText* row = &texts[size_t(3 * (r - 1))];

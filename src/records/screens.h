@@ -13,7 +13,8 @@ namespace vorda {
 
 // The texts of rows 1..23 of a title picture, in CP437 with their colour
 // codes; each is 75 or 76 characters without the codes and is drawn at
-// column 3 between the shaded edges.  Made one after another in one buffer.
+// column 3 between the shaded edges.  Both pictures are made when the door
+// is built; a TitlePicture shows one of them.
 class TitlePicture {
  public:
   explicit TitlePicture(bool maintenance);
@@ -23,7 +24,7 @@ class TitlePicture {
   }
 
  private:
-  std::string text_;
+  std::string_view text_;
   std::array<size_t, 24> starts_{};  // where each row begins, and the end
 };
 
