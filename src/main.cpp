@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/calendar.h"
+#include "platform/local_time.h"
 #include "platform/real_console.h"
 #include "platform/real_platform.h"
 #include "platform/text_out.h"
@@ -27,12 +28,7 @@
 
 namespace {
 
-vorda::LocalDateTime localNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
+vorda::LocalDateTime localNow() { return vorda::LocalDateTimeAt(std::time(nullptr)); }
 
 // Where a message goes when it is not known yet whether a caller is on
 // standard I/O: a command line without a drop file (or with --local) is the

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/local_time.h"
+
 namespace vorda {
 
 namespace {
@@ -13,10 +15,8 @@ constexpr uint64_t kTickDen = 10000;
 uint64_t ticksSinceMidnight() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  tm local{};
-  ::localtime_r(&secs, &local);
-  uint64_t ms = (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec)) * 1000 +
+  const LocalDateTime local = LocalDateTimeAt(ts.tv_sec);
+  uint64_t ms = (uint64_t(local.hour) * 3600 + uint64_t(local.minute) * 60 + uint64_t(local.second)) * 1000 +
                 uint64_t(ts.tv_nsec / 1000000);
   return ms * kTickNum / (kTickDen * 1000);
 }
@@ -42,12 +42,6 @@ RealClock::Steady::time_point RealClock::timeOfTick(uint64_t tick) const {
   return start_ + std::chrono::microseconds(us);
 }
 
-LocalDateTime RealCalendar::now() {
-  time_t secs = ::time(nullptr);
-  tm local{};
-  ::localtime_r(&secs, &local);
-  return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                       local.tm_hour, local.tm_min, local.tm_sec};
-}
+LocalDateTime RealCalendar::now() { return LocalDateTimeAt(::time(nullptr)); }
 
 }  // namespace vorda
