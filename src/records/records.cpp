@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "platform/files.h"
 #include "records/data_file.h"
@@ -23,6 +24,7 @@ Records::Records(Terminal& terminal, RecordsSettings settings)
 }
 
 void Records::TakeTable(ScoreTable table) {
+  standingsScreen_.Forget();
   table_ = std::move(table);
   // A table of another week (another node has begun a new one since this
   // call loaded its own) brings its own champion and week to the page.
@@ -55,6 +57,7 @@ bool Records::EnsureCurrentWeek() {
   WeekFiles files = EnsureCurrentWeekFiles(settings_.dataDir, settings_.dates, settings_.WildcardCount, hooks);
   if (!files.ok) return false;
   settings_.dates = files.dates;
+  standingsScreen_.Forget();
   pageWeekStart_ = settings_.dates.WeekStart;
   table_ = std::move(*files.table);
   champion_ = table_.rows[1];
@@ -151,6 +154,7 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
       std::string error;
       stored = SaveScoreTable(scorePath, loaded.table, &error);
       if (!stored) note("Cannot write the score file " + error + "; this call's result was not stored");
+      standingsScreen_.Forget();
       table_ = stored ? std::move(loaded.table) : std::move(asFound);
     }
     WriteBulletins(shown);
@@ -209,24 +213,32 @@ void Records::OfferStandings(bool refused, CarrierLoss carrierLost) {
 // ---- The standings page -----------------------------------------------------
 
 void Records::BuildStandingsPage(StandingsTarget target) {
+  if (target == StandingsTarget::Screen) {
+    ShowStandings();
+    return;
+  }
   Shown shown;
   BuildStandingsPage(target, shown);
   Show(shown);
 }
 
+// The page is made only when the screen's bytes are: while the table, the
+// champion and the week stay as they were, it would come out the same.
+void Records::ShowStandings() {
+  term_.ClearScreen();
+  std::optional<StandingsPage> page;
+  term_.PrintCodedScreen(standingsScreen_, [&] {
+    page.emplace(champion_, table_, pageWeekStart_, true);
+    std::array<CodedText, kStandingsLines> lines;
+    for (int k = 1; k <= kStandingsLines; ++k)
+      lines[size_t(k - 1)] = {page->line(k - 1), k, 1, PcColor::Black, PcColor::Black};
+    return lines;
+  });
+}
+
 void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
   const bool colour = target != StandingsTarget::AsciiBulletin;
   StandingsPage page(champion_, table_, pageWeekStart_, colour);
-  if (target == StandingsTarget::Screen) {
-    shown.emplace_back([this, page = std::move(page)] {
-      term_.ClearScreen();
-      std::array<CodedText, kStandingsLines> lines;
-      for (int k = 1; k <= kStandingsLines; ++k)
-        lines[size_t(k - 1)] = {page.line(k - 1), k, 1, PcColor::Black, PcColor::Black};
-      term_.PrintCodedScreen(lines);
-    });
-    return;
-  }
   const std::string status =
       (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
   shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, PcColor::Black, PcColor::Black); });

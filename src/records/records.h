@@ -57,7 +57,12 @@ class Records {
   // of its own should hold that lock too.
   bool GenerateWeekLetters();
 
-  ScoreTable& table() { return table_; }
+  // The table as it stands; a change made through it shows on the
+  // standings page from the next look at it on.
+  ScoreTable& table() {
+    standingsScreen_.Forget();
+    return table_;
+  }
   // The call's dates: as at start-up, or those of the new week that began
   // before EnsureCurrentWeek took the lock.
   const CallDates& dates() const { return settings_.dates; }
@@ -100,6 +105,8 @@ class Records {
   // status lines and notes go into `shown`.
   void WriteBulletins(Shown& shown);
   void BuildStandingsPage(StandingsTarget target, Shown& shown);
+  // The standings page on the cleared screen.
+  void ShowStandings();
 
   Terminal& term_;
   RecordsSettings settings_;
@@ -110,6 +117,10 @@ class Records {
   double pageWeekStart_ = 0;  // the week the standings page is of
   std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
   bool lettersLoaded_ = false;
+  // The bytes of the screens that stay the same while the call's table
+  // does: made once, sent as they stand at every look after.
+  MadeScreen instructionsScreen_;
+  MadeScreen standingsScreen_;
 };
 
 // The state of the data files in `dataDir` ("" the working directory), as

@@ -178,15 +178,19 @@ void Records::DrawMaintenanceTitle() { DrawFramedPicture(true); }
 
 void Records::ShowInstructions() {
   term_.ClearScreen();
-  const std::string blanks(80, ' ');
-  const auto& rows = InstructionRows();
-  std::array<CodedText, 25 + 19> texts;
-  for (int r = 1; r <= 25; ++r) texts[size_t(r - 1)] = {blanks, r, 1, PcColor::White, PcColor::Black};
-  for (int r = 1; r <= 19; ++r) {
-    const InstructionRow& row = rows[size_t(r - 1)];
-    texts[size_t(25 + r - 1)] = {row.text, r, 1, row.colour, PcColor::Black};
-  }
-  term_.PrintCodedScreen(texts);
+  static constexpr std::string_view kBlanks =
+      "                                                                                ";
+  static_assert(kBlanks.size() == 80);
+  term_.PrintCodedScreen(instructionsScreen_, [] {
+    const auto& rows = InstructionRows();
+    std::array<CodedText, 25 + 19> texts;
+    for (int r = 1; r <= 25; ++r) texts[size_t(r - 1)] = {kBlanks, r, 1, PcColor::White, PcColor::Black};
+    for (int r = 1; r <= 19; ++r) {
+      const InstructionRow& row = rows[size_t(r - 1)];
+      texts[size_t(25 + r - 1)] = {row.text, r, 1, row.colour, PcColor::Black};
+    }
+    return texts;
+  });
 }
 
 }  // namespace vorda

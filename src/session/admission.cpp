@@ -41,11 +41,15 @@ constexpr MenuItem kMenuC[] = {
     {"    Your Choice ?      ", 22, 8},
 };
 
+// A menu's bytes are made once and kept in `made`.
 template <size_t N>
-void showMenu(Terminal& term, const MenuItem (&items)[N]) {
-  std::array<CodedText, N> texts;
-  for (size_t i = 0; i < N; ++i) texts[i] = {items[i].text, items[i].row, items[i].col, PcColor::White, PcColor::Black};
-  term.PrintCodedScreen(texts);
+void showMenu(Terminal& term, MadeScreen& made, const MenuItem (&items)[N]) {
+  term.PrintCodedScreen(made, [&items] {
+    std::array<CodedText, N> texts;
+    for (size_t i = 0; i < N; ++i)
+      texts[i] = {items[i].text, items[i].row, items[i].col, PcColor::White, PcColor::Black};
+    return texts;
+  });
 }
 
 // The admission and the menu as steps: each step runs and names the step
@@ -172,7 +176,7 @@ class Admission {
     GameState& state = call_.game.state();
     state.GamePoints = 0;
     state.GameNumber = 0;
-    showMenu(term_, kMenuA);
+    showMenu(term_, menuA_, kMenuA);
     return Step::MenuChoice;
   }
 
@@ -187,14 +191,14 @@ class Admission {
 
   Step instructions() {
     call_.records.ShowInstructions();
-    showMenu(term_, kMenuB);
+    showMenu(term_, menuB_, kMenuB);
     return Step::MenuChoice;
   }
 
   Step standings() {
     term_.Local().clearWindow();
     call_.records.BuildStandingsPage(StandingsTarget::Screen);
-    showMenu(term_, kMenuC);
+    showMenu(term_, menuC_, kMenuC);
     return Step::MenuChoice;
   }
 
@@ -216,6 +220,7 @@ class Admission {
   std::string dayFlags_;
   int offeredDay_ = 0;  // the missed day on offer
   int missedDay_ = 0;   // the missed day being played; 0 for today's turn
+  MadeScreen menuA_, menuB_, menuC_;
 };
 
 }  // namespace

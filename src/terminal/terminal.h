@@ -16,6 +16,7 @@
 // caller's bytes and the drawing on the sysop's terminal leave when the
 // door next waits or pauses.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -41,6 +42,32 @@ struct CodedText {
   std::string_view text;
   int row = 1, col = 1;
   PcColor fg = PcColor::LightGray, bg = PcColor::Black;
+};
+
+// The bytes a screen that stays the same for the call (the instructions,
+// the standings page, a menu) was made into when it was first shown, kept
+// with the colour it started from and the pieces it was handed on in: shown
+// again from that colour, it is sent as it stands instead of being made
+// anew.  The owner forgets it when the screen's texts change.
+class MadeScreen {
+ public:
+  void Forget() { made_ = false; }
+
+ private:
+  friend class Terminal;
+  // The most pieces a screen is kept in; a larger one is made every time.
+  static constexpr size_t kMostPieces = 8;
+  struct Piece {
+    uint16_t end = 0;
+    uint8_t attributeAfter = 0;
+  };
+  std::string bytes_;
+  size_t size_ = 0;  // the bytes' number when last made; 0 before
+  std::array<Piece, kMostPieces> pieces_{};
+  size_t pieceCount_ = 0;
+  uint64_t start_ = 0;  // the kit's start it was made in
+  uint8_t from_ = 0;
+  bool made_ = false;
 };
 
 class Terminal {
@@ -100,6 +127,19 @@ class Terminal {
   // same bytes, the same local screen and the same way out, made in one
   // buffer with one clock check (nothing between them waits).
   void PrintCodedScreen(std::span<const CodedText> texts);
+  // The same for a screen whose texts stay the same while `made` is not
+  // forgotten: the bytes made the first time are sent again when they
+  // would come out the same (the same colour before it, a local screen
+  // between sequences, nothing for the clock check to act on), and
+  // `makeTexts` (which returns the texts in a container) runs only when
+  // they must be made.
+  template <class MakeTexts>
+  void PrintCodedScreen(MadeScreen& made, MakeTexts&& makeTexts) {
+    std::optional<CallerClock::Finding> finding;
+    if (SentAsMade(made, finding)) return;
+    const auto texts = makeTexts();
+    PrintCodedTexts(std::span<const CodedText>(texts.data(), texts.size()), finding, &made);
+  }
 
   // The most bytes a cursor move takes (ANSI, with two numbers).
   static constexpr size_t kMostGoto = 26;
@@ -168,8 +208,20 @@ class Terminal {
   // PrintCoded's ways: a run of texts taken whole (the first of them
   // TakenWhole; how many it took), or one text piece by piece.
   bool TakenWhole(std::string_view text) const;
-  size_t PrintCodedWhole(std::span<const CodedText> texts);
-  void PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg);
+  // PrintCodedScreen with the first clock check's finding when it has been
+  // made, and the bytes kept in `made` when they all come out whole.
+  void PrintCodedTexts(std::span<const CodedText> texts, std::optional<CallerClock::Finding> finding,
+                       MadeScreen* made);
+  size_t PrintCodedWhole(std::span<const CodedText> texts, std::optional<CallerClock::Finding> finding,
+                         MadeScreen* made);
+  // Sends what `made` holds when it comes out the same now; otherwise the
+  // clock check's finding, if it was made.
+  bool SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>& finding);
+  // Counts the kit's starts: bytes made under one start's settings are
+  // not sent under another's.
+  uint64_t starts_ = 0;
+  void PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg,
+                              std::optional<CallerClock::Finding> finding);
   // The buffer PrintCoded makes its bytes in, kept from call to call.
   std::string printBuffer_;
   // The bell and the warning, or the end of the call, for what a clock

@@ -308,16 +308,45 @@ bool Terminal::TakenWhole(std::string_view text) const {
   return movesByCommand(settings_.emulation) && screen_.keepsColour(text);
 }
 
-void Terminal::PrintCodedScreen(std::span<const CodedText> texts) {
+void Terminal::PrintCodedScreen(std::span<const CodedText> texts) { PrintCodedTexts(texts, std::nullopt, nullptr); }
+
+void Terminal::PrintCodedTexts(std::span<const CodedText> texts, std::optional<CallerClock::Finding> finding,
+                               MadeScreen* made) {
   for (size_t i = 0; i < texts.size();) {
     const CodedText& t = texts[i];
     if (TakenWhole(t.text)) {
-      i += PrintCodedWhole(texts.subspan(i));
+      // Only a screen made whole in one run, from its first text on, is
+      // kept.
+      i += PrintCodedWhole(texts.subspan(i), finding, i == 0 ? made : nullptr);
     } else {
-      PrintCodedPieceByPiece(t.text, t.row, t.col, t.fg, t.bg);
+      PrintCodedPieceByPiece(t.text, t.row, t.col, t.fg, t.bg, finding);
       ++i;
     }
+    finding.reset();
   }
+}
+
+// A screen kept is sent as PrintCodedWhole sent it: the same pieces to the
+// caller and to the local screen, which needs the same state as then (its
+// texts kept, or its parser between sequences) to take them the same way.
+bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>& finding) {
+  if (!made.made_ || made.start_ != starts_ || made.from_ != CurrentAttribute() ||
+      !movesByCommand(settings_.emulation) || !screen_.keepsColour({}))
+    return false;
+  finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
+  if (*finding != CallerClock::Finding::Nothing) return false;
+  const uint64_t bottomRow = video_.bottomRowWrites();
+  const std::string_view bytes = made.bytes_;
+  size_t from = 0;
+  for (size_t i = 0; i < made.pieceCount_; ++i) {
+    const MadeScreen::Piece& piece = made.pieces_[i];
+    const std::string_view part = bytes.substr(from, piece.end - from);
+    SendRemote(part);
+    screen_.keep(part, piece.attributeAfter);
+    from = piece.end;
+  }
+  if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
+  return true;
 }
 
 // PrintCoded's clock check comes after its colour change, as SetColor's
@@ -329,9 +358,24 @@ void Terminal::PrintCodedScreen(std::span<const CodedText> texts) {
 // texts of one screen: nothing in between waits, so each would find the
 // same tick and nothing changed, unless the texts wrote the bottom row (a
 // window that covers it), which one check repairs.
-size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
-  const CallerClock::Finding finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
+size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional<CallerClock::Finding> found,
+                                 MadeScreen* kept) {
+  const CallerClock::Finding finding = found ? *found : clock_.Check(ClockForm::Refresh, clock_.Bios());
   uint8_t attribute = uint8_t(CurrentAttribute());
+  // A screen is kept only when what it sends does not depend on the clock.
+  if (finding != CallerClock::Finding::Nothing) kept = nullptr;
+  // The first time, only the bytes' number is kept: the next time they
+  // are kept in a buffer made for them, which never grows.
+  bool keeping = kept != nullptr && kept->size_ != 0;
+  if (kept) {
+    kept->made_ = false;
+    kept->bytes_.clear();
+    kept->bytes_.reserve(kept->size_);
+    kept->pieceCount_ = 0;
+    kept->from_ = attribute;
+    kept->start_ = starts_;
+  }
+  size_t total = 0;
   const bool ansi = settings_.emulation == Emulation::Ansi;
   // The bytes are made in the kit's own buffer, taken for the time (a text
   // sent meanwhile would find it empty).  Its size is the most it has held;
@@ -354,6 +398,14 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
     const std::string_view bytes(out.data(), made);
     SendRemote(bytes);
     screen_.keep(bytes, attribute);
+    total += bytes.size();
+    // Bytes that do not fit (made from another colour) are not kept; their
+    // number is, for the next time.
+    keeping = keeping && kept->pieceCount_ < MadeScreen::kMostPieces && total <= kept->size_;
+    if (keeping) {
+      kept->bytes_.append(bytes);
+      kept->pieces_[kept->pieceCount_++] = {uint16_t(total), attribute};
+    }
     made = 0;
   };
   const uint64_t bottomRow = video_.bottomRowWrites();
@@ -404,6 +456,10 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
     if (made >= kHandedOnAt) handOn();
   }
   if (made > 0) handOn();
+  if (kept && k == texts.size()) {
+    kept->made_ = keeping && total == kept->size_;
+    if (!kept->made_) kept->size_ = total <= UINT16_MAX ? total : 0;
+  }
   printBuffer_ = std::move(out);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
   return k;
@@ -414,8 +470,14 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts) {
 // itself: the local screen takes each piece in turn, as it would from
 // separate sends, and the colour changes are worked out from the colour the
 // pieces before them left.
-void Terminal::PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
-  SetColor(fg, bg);
+void Terminal::PrintCodedPieceByPiece(std::string_view text, int row, int col, PcColor fg, PcColor bg,
+                                      std::optional<CallerClock::Finding> finding) {
+  // SetColor's, with its clock check's finding when that was made.
+  SendTextNoClock(ColorSequence(fg, bg));
+  if (finding)
+    ActOn(*finding);
+  else
+    ClockCheck(ClockForm::Refresh);
   const uint64_t bottomRow = video_.bottomRowWrites();
   std::string out;
   out.reserve(text.size() + 64);

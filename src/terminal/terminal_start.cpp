@@ -17,6 +17,7 @@ void Terminal::StartTerminal() {
   screen_.settle();
   video_.clear();
 
+  ++starts_;
   const int lastTextRow = settings_.lastTextRow > 24 ? 25 : settings_.lastTextRow;
   screen_.reset(lastTextRow, settings_.localAvatar);
 

@@ -118,5 +118,32 @@ TEST_F(Screens, InstructionsOnABlankScreen) {
   EXPECT_EQ(call.Screen(11), "   Once the letters are all used, your score will be calculatad as follows:");
 }
 
+// The standings page shown again is sent as it was while the table stays
+// the same, and shows a change made through table() from the next look on.
+TEST(StandingsScreen, ShownAgainUntilTheTableChanges) {
+  test::TempDir dir;
+  test::RecordsCall call(dir, {.remote = true});
+  ASSERT_TRUE(call.records.EnsureCurrentWeek());
+  call.Admit();
+  auto show = [&] {
+    const size_t before = call.harness.Sent().size();
+    call.records.BuildStandingsPage(StandingsTarget::Screen);
+    return call.harness.Sent().substr(before);
+  };
+  const std::string first = show();
+  std::string rows;
+  for (int r = 1; r <= 25; ++r) rows += call.Screen(r) + "\n";
+  for (int look = 0; look < 3; ++look) {
+    EXPECT_EQ(show(), first) << look;
+    std::string again;
+    for (int r = 1; r <= 25; ++r) again += call.Screen(r) + "\n";
+    EXPECT_EQ(again, rows) << look;
+  }
+  PlayerRecord& mine = call.records.table().rows[size_t(call.records.FindPlayerRow())];
+  mine.Points = mine.Score = 777;
+  EXPECT_NE(show().find("777"), std::string::npos);
+  EXPECT_TRUE(call.ScreenHas("777"));
+}
+
 }  // namespace
 }  // namespace vorda

@@ -315,6 +315,78 @@ TEST(PrintCodedScreen, MakesWhatRandomTextsMakeOneByOne) {
   }
 }
 
+// A screen shown again and again through a MadeScreen makes what it makes
+// when it is made every time: from the colour it was made from and from
+// another, over texts kept and after a clear, with the time warning and
+// the end of the time due as it is shown, after a sequence left unfinished
+// and after the kit is started again in another emulation.  Its texts are
+// made only when they must be.
+TEST(PrintCodedScreen, AMadeScreenSentAgainMakesWhatItsTextsMake) {
+  std::vector<std::string> texts = {"@X0EWORD@X1F!", "plain\r\n\tand\b tabbed", "cut @X0"};
+  for (int row = 1; row <= 23; ++row) texts.push_back("@X0B" + std::string(60, '#') + "@X03#@X0B##@X3B" + "  ");
+  std::vector<CodedText> screen;
+  for (size_t i = 0; i < texts.size(); ++i)
+    screen.push_back({texts[i], int(i % 23) + 1, int(i % 7) + 1, PcColor(i % 16), PcColor(i % 3)});
+  using Step = void (*)(KitHarness&);
+  const std::vector<Step> between = {
+      [](KitHarness&) {},
+      [](KitHarness&) {},
+      [](KitHarness& h) { h.kit.SetColor(PcColor::Yellow, PcColor::Blue); },
+      [](KitHarness&) {},
+      [](KitHarness& h) { h.kit.ClearScreen(); },
+      [](KitHarness&) {},
+      [](KitHarness& h) { h.fake.clock.advance(1084); },
+      [](KitHarness&) {},
+      [](KitHarness& h) { h.kit.SendText("\x1b["); },
+      [](KitHarness&) {},
+      [](KitHarness& h) {
+        KitSettings settings = fake::TypicalKitSettings(h.options);
+        settings.emulation = Emulation::Avatar;
+        h.Start(settings);
+        h.kit.SetColor(PcColor::LightCyan, PcColor::Cyan);  // the colour the screen ends in
+      },
+      [](KitHarness&) {},
+      [](KitHarness&) {},
+      [](KitHarness& h) { h.fake.clock.advance(3258 + 28); },
+  };
+  for (const Emulation emulation : {Emulation::Ansi, Emulation::Avatar, Emulation::Plain}) {
+    ScreenOutcome outcome[2];
+    int made = 0;
+    for (int way = 0; way < 2; ++way) {
+      KitHarness h({.remote = true, .emulation = emulation, .minutes = 3}, false);
+      KitSettings settings = fake::TypicalKitSettings(h.options);
+      settings.lowTimeWarningSeconds = 120;
+      h.Start(settings);
+      MadeScreen kept;
+      try {
+        for (size_t step = 0; step < between.size(); ++step) {
+          between[step](h);
+          if (way == 0) {
+            h.kit.PrintCodedScreen(kept, [&] {
+              ++made;
+              return screen;
+            });
+          } else {
+            h.kit.PrintCodedScreen(screen);
+          }
+          outcome[way].sent += h.Sent() + "|";
+          outcome[way].rows += std::to_string(h.kit.CurrentAttribute()) + " ";
+        }
+      } catch (const ProgramExit&) {
+        outcome[way].ended = true;
+      }
+      outcome[way].sent += h.Sent();
+      outcome[way].colour = h.kit.CurrentAttribute();
+      for (int row = 1; row <= 25; ++row) outcome[way].rows += h.Row(row) + "\n";
+    }
+    EXPECT_EQ(outcome[0], outcome[1]) << int(emulation);
+    EXPECT_TRUE(outcome[0].ended) << int(emulation);
+    if (emulation != Emulation::Plain) {
+      EXPECT_LT(made, int(between.size()) - 1) << int(emulation);
+    }
+  }
+}
+
 TEST(Output, ElementaryTextsReachBothSides) {
   KitHarness h({.remote = true});
   const size_t before = h.Sent().size();
