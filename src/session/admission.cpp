@@ -196,7 +196,7 @@ class Admission {
   }
 
   Step standings() {
-    term_.Local().clearWindow();
+    term_.Local().clearWindowLater();
     call_.records.BuildStandingsPage(StandingsTarget::Screen);
     showMenu(term_, menuC_, kMenuC);
     return Step::MenuChoice;

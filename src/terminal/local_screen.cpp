@@ -352,6 +352,18 @@ void LocalScreen::clearWindow() {
   syncHardwareCursor();
 }
 
+// The parser's clear of the window is this one (the window blanked in the
+// colour it finds, the cursor at its top left), when it reaches the parser
+// between sequences: after texts kept, which are whole, or with none kept
+// and the parser in its ground state.
+void LocalScreen::clearWindowLater() {
+  if (kept_.empty() && parser_.state() != ScreenParser::State::Ground) {
+    clearWindow();
+    return;
+  }
+  renderLater("\x1b[2J");
+}
+
 void LocalScreen::syncHardwareCursor() {
   video_.cursorRow = row_;
   video_.cursorCol = col_;

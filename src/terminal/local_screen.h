@@ -16,6 +16,7 @@
 
 #include "platform/video_buffer.h"
 #include "terminal/screen_parser.h"
+#include "terminal/status_bar.h"
 
 namespace vorda {
 
@@ -82,13 +83,21 @@ class LocalScreen : private ScreenSink {
   void setCursor(int row, int col);
   // Blanks the window in CurrentAttribute; cursor to the window's top left.
   void clearWindow();
+  // The same, told apart only by when the cells are written: kept as a
+  // text's clear would be (see renderLater).
+  void clearWindowLater();
 
   int windowTop() const { return top_; }
   int windowBottom() const { return bottom_; }
+  // The video buffer to write into directly: what is left until it is
+  // looked at is written first.
   VideoBuffer& video() {
     settle();
+    if (statusBar_) statusBar_->Settle();
     return video_;
   }
+  // The status bar that shares the video buffer, settled with it.
+  void settleAlsoOnLook(StatusBar* bar) { statusBar_ = bar; }
 
   bool insertMode() const {
     settle();
@@ -118,6 +127,7 @@ class LocalScreen : private ScreenSink {
   void syncHardwareCursor();
 
   VideoBuffer& video_;
+  StatusBar* statusBar_ = nullptr;
   ScreenParser parser_;
   uint8_t attribute_ = 7;
   int top_ = 1, left_ = 1, bottom_ = 25, right_ = 80;

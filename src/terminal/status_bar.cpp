@@ -13,9 +13,15 @@ void StatusBar::Start(int lastTextRow, bool localOnly) {
   shown_ = settings_.statusBar && lastTextRow <= 24;
   localOnly_ = localOnly;
   timeField_.clear();
+  redrawDue_ = fieldDue_ = false;
 }
 
 void StatusBar::Write(int row, int col, std::string_view text) {
+  Settle();
+  Put(row, col, text);
+}
+
+void StatusBar::Put(int row, int col, std::string_view text) {
   if (row < 1 || row > VideoBuffer::kRows || col < 1 || col > VideoBuffer::kCols) return;
   video_.write(row, col, text, Attribute());
 }
@@ -23,6 +29,19 @@ void StatusBar::Write(int row, int col, std::string_view text) {
 void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
   const bool minutes = !paused;
   const int64_t shown = minutes ? secondsLeft / 60 + 1 : 0;
+  if (redrawDue_) {
+    // The redraw blanks the field, so the first field after it is written
+    // with it; another one changes what the field shows over that one.
+    if (!fieldDue_) {
+      timeField_ = minutes ? SignedText(shown) + settings_.minutesUnit : settings_.timePaused;
+      timeFieldMinutes_ = minutes;
+      timeFieldShown_ = shown;
+      fieldDue_ = true;
+      return;
+    }
+    if (minutes == timeFieldMinutes_ && shown == timeFieldShown_) return;
+    Settle();
+  }
   if (!timeField_.empty() && minutes == timeFieldMinutes_ && shown == timeFieldShown_) {
     if (video_.bottomRowWrites() == timeFieldWrites_) return;
     if (video_.holds(25, 72, timeField_, Attribute())) {
@@ -33,27 +52,45 @@ void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
   timeField_ = minutes ? SignedText(shown) + settings_.minutesUnit : settings_.timePaused;
   timeFieldMinutes_ = minutes;
   timeFieldShown_ = shown;
-  Write(25, 72, timeField_);
+  Put(25, 72, timeField_);
   timeFieldWrites_ = video_.bottomRowWrites();
 }
 
 bool StatusBar::TimeFieldInPlace() const {
+  if (redrawDue_) return fieldDue_ && !timeField_.empty();
   return !timeField_.empty() && video_.bottomRowWrites() == timeFieldWrites_;
 }
 
 void StatusBar::Redraw() {
+  redrawDue_ = true;
+  fieldDue_ = false;
+}
+
+void StatusBar::Settle() {
+  if (!redrawDue_) return;
+  redrawDue_ = false;
+  RedrawNow();
+  if (fieldDue_) {
+    fieldDue_ = false;
+    Put(25, 72, timeField_);
+    timeFieldWrites_ = video_.bottomRowWrites();
+  }
+}
+
+void StatusBar::RedrawNow() {
   const int first = std::max(lastTextRow_ + 1, 1);
   if (first <= VideoBuffer::kRows)
     video_.fill(first, 1, VideoBuffer::kRows, VideoBuffer::kCols, Cell{' ', Attribute()});
-  Write(25, 2, settings_.callerName);
-  Write(25, settings_.statusTextColumn, localOnly_ ? settings_.localStatus : settings_.remoteStatus);
-  if (lastTextRow_ < 24) Write(24, 1, settings_.statusBanner);
+  Put(25, 2, settings_.callerName);
+  Put(25, settings_.statusTextColumn, localOnly_ ? settings_.localStatus : settings_.remoteStatus);
+  if (lastTextRow_ < 24) Put(24, 1, settings_.statusBanner);
 }
 
 void StatusBar::Message(std::string_view text) {
+  Settle();
   video_.fill(25, 1, 25, VideoBuffer::kCols, Cell{' ', Attribute()});
   const int col = (VideoBuffer::kCols - int(text.size())) / 2;
-  Write(25, std::max(col, 1), text);
+  Put(25, std::max(col, 1), text);
 }
 
 }  // namespace vorda

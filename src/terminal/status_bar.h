@@ -27,8 +27,15 @@ class StatusBar {
   bool Shown() const { return shown_; }
 
   // Every row below the text window blanked, then the caller's name, the
-  // connection (or the local mode) and, with room for it, the banner.
+  // connection (or the local mode) and, with room for it, the banner.  The
+  // rows are written when the screen is next looked at (Settle): on a call
+  // without a console, the caller's screens need not wait for them, and a
+  // bar nobody sees is not drawn at every clear.
   void Redraw();
+  // Writes a redraw that is due, with the time field after it.  Whatever
+  // reads the video buffer, or writes it outside the text window, settles
+  // the bar first.
+  void Settle();
   // The time field at row 25, column 72: the minutes left plus one and
   // their unit, or the paused text while the caller's clock is paused.
   // Written only when what it shows would change: its text, or the cells
@@ -44,6 +51,8 @@ class StatusBar {
 
  private:
   uint8_t Attribute() const { return settings_.statusAttribute; }
+  void RedrawNow();
+  void Put(int row, int col, std::string_view text);
 
   VideoBuffer& video_;
   const KitSettings& settings_;
@@ -56,6 +65,10 @@ class StatusBar {
   bool timeFieldMinutes_ = false;
   int64_t timeFieldShown_ = 0;
   uint64_t timeFieldWrites_ = 0;  // the bottom row's count just after it
+  // A redraw not yet written, and whether the time field (as held above)
+  // is to be written after it.
+  bool redrawDue_ = false;
+  bool fieldDue_ = false;
 };
 
 }  // namespace vorda

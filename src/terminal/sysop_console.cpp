@@ -89,7 +89,7 @@ void SysopConsole::RunShell() {
   const KitSettings& settings = kit_.settings_;
   LocalScreen& screen = kit_.screen_;
   kit_.SendLine("\r\n" + settings.shellStarted);
-  screen.settle();
+  kit_.SettleVideo();
   kit_.video_.clear();
   screen.setCursor(1, 1);
   kit_.ShowLocal("\r\n" + settings.shellHeader);

@@ -183,7 +183,7 @@ class Terminal {
   int CurrentAttribute() const { return screen_.attribute(); }
   bool LocalOnly() const { return localOnly_; }
   const VideoBuffer& Video() const {
-    screen_.settle();
+    SettleVideo();
     return video_;
   }
   LocalScreen& Local() { return screen_; }
@@ -193,6 +193,14 @@ class Terminal {
   void Flush();
 
  private:
+  // Writes into the video buffer what the local screen and the status bar
+  // have left until it is looked at.  Drawing it changes nothing the screen
+  // shows, only when its cells are written, so a look counts as const.
+  void SettleVideo() const {
+    screen_.settle();
+    const_cast<StatusBar&>(statusBar_).Settle();
+  }
+
   friend class SysopConsole;
 
   // Ticks of the caller's clock; a "no deadline" wait sleeps until input.

@@ -14,7 +14,7 @@ void Terminal::StartTerminal(KitSettings settings) {
 }
 
 void Terminal::StartTerminal() {
-  screen_.settle();
+  SettleVideo();
   video_.clear();
 
   ++starts_;
@@ -103,6 +103,7 @@ void Terminal::LeaveDoor() {
   }
   if (localOnly_) {
     screen_.setCursor(1, 1);
+    SettleVideo();
     video_.clear();
   } else {
     StatusMessage(settings_.returningToBbs);

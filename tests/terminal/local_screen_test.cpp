@@ -390,6 +390,34 @@ TEST(LocalScreen, ResetClearsParserColourAndModes) {
   EXPECT_EQ(s.screen.col(), 1);
 }
 
+// A clear of the window kept for later gives the screen, colour, cursor and
+// modes of the clear at once: after texts kept or rendered, in the middle of
+// a sequence, and in a window of all 25 rows.
+TEST(LocalScreen, AClearKeptForLaterGivesTheSameScreenAsAClearAtOnce) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    for (int lastTextRow : {kLastTextRow, 25}) {
+      Screen now(true, lastTextRow), later(true, lastTextRow);
+      for (int text = 0; text < 12; ++text) {
+        const std::string piece = randomStream(random, 1 + text % 3);
+        now.screen.renderLater(piece);
+        later.screen.renderLater(piece);
+        if (text % 3 == 2) {
+          now.screen.clearWindow();
+          later.screen.clearWindowLater();
+        }
+        ASSERT_EQ(now.screen.attribute(), later.screen.attribute()) << "round " << round << " text " << text;
+      }
+      ASSERT_TRUE(now.screen.video() == later.screen.video()) << "round " << round;
+      ASSERT_EQ(now.screen.row(), later.screen.row()) << "round " << round;
+      ASSERT_EQ(now.screen.col(), later.screen.col()) << "round " << round;
+      ASSERT_EQ(now.screen.insertMode(), later.screen.insertMode()) << "round " << round;
+      ASSERT_EQ(now.screen.parser().state(), later.screen.parser().state()) << "round " << round;
+      ASSERT_TRUE(later.statusRowsUntouched() || lastTextRow == 25) << "round " << round;
+    }
+  }
+}
+
 TEST(LocalScreen, SetCursorAndClearWindowMoveTheHardwareCursor) {
   Screen s;
   s.screen.setCursor(40, -2);

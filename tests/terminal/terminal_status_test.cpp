@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,36 @@ TEST(ClockCheck, ChecksWithinOneTickStillRepairTheField) {
   h.fake.clock.advance(18);  // 59 seconds left
   h.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(timeField(h).substr(0, 8), " 1 min. ");
+}
+
+// The bar is drawn when the screen is looked at: a kit looked at after
+// every step and one looked at only at the end show the same screen, with
+// clears, minutes that change the field's width (10 to 9) while a redraw is
+// due or after it, status messages, a write into the video buffer and the
+// texts of a screen in between.
+TEST(StatusBar, DrawnWhenLookedAtShowsWhatItShowsDrawnAtOnce) {
+  using Step = void (*)(KitHarness&);
+  const Step steps[] = {
+      [](KitHarness& h) { h.kit.ClearScreen(); },
+      [](KitHarness& h) { h.fake.clock.advance(1092); },
+      [](KitHarness& h) { h.kit.ClockCheck(ClockForm::Refresh); },
+      [](KitHarness& h) { h.kit.PrintCoded("@X0Etext@X07 and more", 3, 5, PcColor::White, PcColor::Blue); },
+      [](KitHarness& h) { h.kit.StatusMessage("a message"); },
+      [](KitHarness& h) { h.kit.Local().video().write(25, 70, "WXYZ", 7); },
+      [](KitHarness& h) { h.kit.SendText("\r\nline"); },
+  };
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    KitHarness each({.remote = true, .minutes = 11}), end({.remote = true, .minutes = 11});
+    for (int step = 0; step < 16; ++step) {
+      const Step s = steps[std::uniform_int_distribution<size_t>(0, std::size(steps) - 1)(random)];
+      s(each);
+      s(end);
+      (void)each.kit.Video();
+    }
+    ASSERT_TRUE(each.kit.Video() == end.kit.Video()) << round << "\n" << each.Row(25) << "\n" << end.Row(25);
+    ASSERT_EQ(each.Sent(), end.Sent()) << round;
+  }
 }
 
 TEST(ClockCheck, MinutesLeftCountsFromTheAllowance) {
