@@ -207,6 +207,10 @@ bool LocalScreen::keepsColour(std::string_view text) const {
 }
 
 void LocalScreen::keep(std::string_view text, uint8_t attributeAfter) {
+  keep(text, attributeAfter, parser_.avatar() && text.find(char(kAvatarLead)) != std::string_view::npos);
+}
+
+void LocalScreen::keep(std::string_view text, uint8_t attributeAfter, bool avatarCodes) {
   if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
     render(text);
     return;
@@ -214,7 +218,7 @@ void LocalScreen::keep(std::string_view text, uint8_t attributeAfter) {
   // Every AVATAR code in such a text is a colour change or a cursor move,
   // and each ends insert mode.
   if (kept_.empty()) keptInsert_ = insert_;
-  if (parser_.avatar() && text.find(char(kAvatarLead)) != std::string_view::npos) keptInsert_ = false;
+  if (parser_.avatar() && avatarCodes) keptInsert_ = false;
   kept_.append(text);
   keptAttribute_ = attributeAfter;
   if (kept_.size() > kMostKept) settle();

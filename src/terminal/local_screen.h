@@ -63,6 +63,8 @@ class LocalScreen : private ScreenSink {
   // renderLater() for a text that keepsColour() would pass but for colour
   // changes and cursor moves, whose colour afterwards colourAfter() gave.
   void keep(std::string_view text, uint8_t attributeAfter);
+  // The same when it is known whether the text holds an AVATAR code.
+  void keep(std::string_view text, uint8_t attributeAfter, bool avatarCodes);
 
   // Renders what renderLater() kept.  A look at the screen may do it, so
   // it counts as const: drawing the kept texts changes nothing the screen

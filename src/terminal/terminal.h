@@ -60,6 +60,7 @@ class MadeScreen {
   struct Piece {
     uint16_t end = 0;
     uint8_t attributeAfter = 0;
+    bool avatarCodes = false;  // an AVATAR code's lead byte among its bytes
   };
   std::string bytes_;
   size_t size_ = 0;  // the bytes' number when last made; 0 before

@@ -345,7 +345,7 @@ bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>&
     const MadeScreen::Piece& piece = made.pieces_[i];
     const std::string_view part = bytes.substr(from, piece.end - from);
     SendRemote(part);
-    screen_.keep(part, piece.attributeAfter);
+    screen_.keep(part, piece.attributeAfter, piece.avatarCodes);
     from = piece.end;
   }
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
@@ -407,7 +407,8 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     keeping = keeping && kept->pieceCount_ < MadeScreen::kMostPieces && total <= kept->size_;
     if (keeping) {
       kept->bytes_.append(bytes);
-      kept->pieces_[kept->pieceCount_++] = {uint16_t(total), attribute};
+      kept->pieces_[kept->pieceCount_++] = {uint16_t(total), attribute,
+                                            bytes.find(char(kAvatarLead)) != std::string_view::npos};
     }
     made = 0;
   };

@@ -318,8 +318,8 @@ TEST(PrintCodedScreen, MakesWhatRandomTextsMakeOneByOne) {
 // A screen shown again and again through a MadeScreen makes what it makes
 // when it is made every time: from the colour it was made from and from
 // another, over texts kept and after a clear, with the time warning and
-// the end of the time due as it is shown, after a sequence left unfinished
-// and after the kit is started again in another emulation.  Its texts are
+// the end of the time due as it is shown, after a sequence left unfinished,
+// in insert mode and after the kit is started again in another emulation.  Its texts are
 // made only when they must be.
 TEST(PrintCodedScreen, AMadeScreenSentAgainMakesWhatItsTextsMake) {
   std::vector<std::string> texts = {"@X0EWORD@X1F!", "plain\r\n\tand\b tabbed", "cut @X0"};
@@ -338,6 +338,8 @@ TEST(PrintCodedScreen, AMadeScreenSentAgainMakesWhatItsTextsMake) {
       [](KitHarness& h) { h.fake.clock.advance(1084); },
       [](KitHarness&) {},
       [](KitHarness& h) { h.kit.SendText("\x1b["); },
+      [](KitHarness&) {},
+      [](KitHarness& h) { h.kit.ShowLocal("\x16\x09"); },  // AVATAR's insert mode, on the local screen
       [](KitHarness&) {},
       [](KitHarness& h) {
         KitSettings settings = fake::TypicalKitSettings(h.options);
