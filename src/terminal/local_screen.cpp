@@ -206,10 +206,6 @@ bool LocalScreen::keepsColour(std::string_view text) const {
   return true;
 }
 
-void LocalScreen::keep(std::string_view text, uint8_t attributeAfter) {
-  keep(text, attributeAfter, parser_.avatar() && text.find(char(kAvatarLead)) != std::string_view::npos);
-}
-
 void LocalScreen::keep(std::string_view text, uint8_t attributeAfter, bool avatarCodes) {
   if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
     render(text);

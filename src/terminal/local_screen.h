@@ -62,8 +62,11 @@ class LocalScreen : private ScreenSink {
 
   // renderLater() for a text that keepsColour() would pass but for colour
   // changes and cursor moves, whose colour afterwards colourAfter() gave.
-  void keep(std::string_view text, uint8_t attributeAfter);
-  // The same when it is known whether the text holds an AVATAR code.
+  void keep(std::string_view text, uint8_t attributeAfter) {
+    keep(text, attributeAfter, parser_.avatar() && text.find(char(22)) != std::string_view::npos);
+  }
+  // The same when it is known whether the text holds an AVATAR code (its
+  // lead byte, 22).
   void keep(std::string_view text, uint8_t attributeAfter, bool avatarCodes);
 
   // Renders what renderLater() kept.  A look at the screen may do it, so

@@ -300,8 +300,12 @@ void Terminal::ShowLocal(std::string_view text) { screen_.renderLater(text); }
 std::string Terminal::NumberText(long value) { return std::to_string(value); }
 
 void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
+  if (!TakenWhole(text)) {
+    PrintCodedPieceByPiece(text, row, col, fg, bg, std::nullopt);
+    return;
+  }
   const CodedText one{text, row, col, fg, bg};
-  PrintCodedScreen({&one, 1});
+  PrintCodedWhole({&one, 1}, std::nullopt, nullptr);
 }
 
 // A text goes whole (with its colour change and cursor move, in one send
