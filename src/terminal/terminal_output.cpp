@@ -401,7 +401,9 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     if (p != from) attribute = screen_.colourAfter(std::string_view(from, size_t(p - from)), attribute);
     return p;
   };
-  auto handOn = [&] {
+  // Inlined at both its uses: a call of its own costs every text of a
+  // game's prompts more than keeping the screen's bytes does.
+  auto handOn = [&]() __attribute__((always_inline)) {
     const std::string_view bytes(out.data(), made);
     SendRemote(bytes);
     screen_.keep(bytes, attribute);
