@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace vorda::signals {
@@ -17,7 +19,9 @@ namespace {
 std::atomic<bool> gTermination{false};
 std::atomic<bool> gWatchdog{true};
 bool gInstalled = false;
-int gPipe[2] = {-1, -1};
+// Readable once a termination signal has come: one descriptor, a counter
+// the handler adds to.
+int gWake = -1;
 
 // Everything a signal handler may touch is plain data in fixed slots.
 struct Slot {
@@ -47,9 +51,9 @@ void restoreAll() {
 void onTermination(int) {
   int saved = errno;
   bool first = !gTermination.exchange(true);
-  if (gPipe[1] >= 0) {
-    char b = 1;
-    ssize_t ignored = ::write(gPipe[1], &b, 1);
+  if (gWake >= 0) {
+    const uint64_t one = 1;
+    ssize_t ignored = ::write(gWake, &one, sizeof one);
     (void)ignored;
   }
   if (first && gWatchdog.load()) {
@@ -99,7 +103,7 @@ void install(bool watchdog) {
   gWatchdog = watchdog;
   if (gInstalled) return;
   gInstalled = true;
-  if (::pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0) gPipe[0] = gPipe[1] = -1;
+  gWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   handle(SIGTERM, onTermination);
   handle(SIGHUP, onTermination);
   handle(SIGALRM, onWatchdog);
@@ -113,7 +117,7 @@ void installOnce() {
 
 bool terminationRequested() { return gTermination.load(); }
 
-int wakeFd() { return gPipe[0]; }
+int wakeFd() { return gWake; }
 
 int rememberTerminal(int fd, const termios& mode, std::string_view resetBytes) {
   int i = claim();
@@ -148,9 +152,9 @@ void resetForTesting() {
   itimerval off{};
   ::setitimer(ITIMER_REAL, &off, nullptr);
   gTermination = false;
-  char buf[64];
-  if (gPipe[0] >= 0)
-    while (::read(gPipe[0], buf, sizeof buf) > 0) {
+  uint64_t count = 0;
+  if (gWake >= 0)
+    while (::read(gWake, &count, sizeof count) > 0) {
     }
 }
 

@@ -3,13 +3,14 @@
 //
 // SIGTERM and SIGHUP (the BBS ending the call, a hang-up of the caller's
 // terminal) set a flag that every real line reads as a lost carrier and the
-// waiter reports as terminationRequested(); one byte on a self-pipe wakes a
-// waiting door at once.  A watchdog then makes sure the door is gone within
-// two seconds even if something below blocks.  SIGPIPE is ignored, so a
-// write to a closed connection is an error, not a death.  A fatal signal
-// (and SIGINT or SIGQUIT sent from outside: raw mode keeps the keyboard from
-// raising them) restores every terminal mode registered here before the
-// process dies, so the sysop's shell is never left in raw mode.
+// waiter reports as terminationRequested(); a count added to an event
+// descriptor wakes a waiting door at once.  A watchdog then makes sure the
+// door is gone within two seconds even if something below blocks.  SIGPIPE
+// is ignored, so a write to a closed connection is an error, not a death.
+// A fatal signal (and SIGINT or SIGQUIT sent from outside: raw mode keeps
+// the keyboard from raising them) restores every terminal mode registered
+// here before the process dies, so the sysop's shell is never left in raw
+// mode.
 
 #include <termios.h>
 
@@ -27,8 +28,8 @@ void installOnce();
 // True once SIGTERM or SIGHUP has arrived.
 bool terminationRequested();
 
-// The read end of the self-pipe: readable once a termination signal has
-// arrived (stays readable; nothing drains it), or -1 before install().
+// A descriptor that is readable once a termination signal has arrived
+// (stays readable; nothing drains it), or -1 before install().
 int wakeFd();
 
 // A terminal mode (and descriptor flags) to put back if the process dies of
