@@ -206,7 +206,7 @@ TEST(TimeLimit, TheSessionsEndingCanStillSendAndAKeyWaitThenLeaves) {
   EXPECT_THROW(h.kit.WaitKey(), ProgramExit);
 }
 
-TEST(TimeWarning, ComesOnceWhenNumber13IsSet) {
+TEST(TimeWarning, ComesOnceWhenItsThresholdIsSet) {
   const std::string warning = "\a\r\n\r\n**** Warning: Less than 2 minutes remaining this call.\r\n\r\n";
   for (int16_t threshold : {0, 120}) {
     KitHarness h({.remote = true, .minutes = 3}, false);
