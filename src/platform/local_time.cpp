@@ -193,17 +193,8 @@ LocalDateTime DateTimeWithOffset(std::time_t t, long offset) {
     rest += 86400;
     --days;
   }
-  // The civil date of a day count from 1970-01-01, in 400-year eras.
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t dayOfEra = z - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t mp = (5 * dayOfYear + 2) / 153;
-  const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-  const int month = int(mp < 10 ? mp + 3 : mp - 9);
-  const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-  return LocalDateTime{year, month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60)};
+  const CivilDate date = CivilFromDays(days);
+  return LocalDateTime{int(date.year), date.month, date.day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60)};
 }
 
 LocalDateTime LocalDateTimeAt(std::time_t t) {
