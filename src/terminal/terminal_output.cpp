@@ -179,14 +179,12 @@ std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
 
 // The kit's buffer is made for a whole screen at once: grown to it by
 // doubling, it would leave each smaller buffer behind as a hole in the heap.
-Terminal::Terminal(Platform& platform) : platform_(platform), screen_(video_) {
-  printBuffer_.reserve(4096);
-  screen_.settleAlsoOnLook(&statusBar_);
-}
+Terminal::Terminal(Platform& platform) : Terminal(platform, KitSettings{}) {}
 
 Terminal::Terminal(Platform& platform, KitSettings settings)
     : platform_(platform), settings_(std::move(settings)), screen_(video_) {
   printBuffer_.reserve(4096);
+  screen_.settleAlsoOnLook(&statusBar_);
 }
 
 Terminal::~Terminal() {
