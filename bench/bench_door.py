@@ -105,6 +105,41 @@ int main(int argc, char **argv) {
 """
 
 
+# The CPUs the harness and the doors run on (--cpus=H,D): every door, the
+# ideal one and cat too, on CPU D, the harness on CPU H.  Unpinned, each
+# process lands where the scheduler puts it at its start, and a door that
+# happens to land on a CPU farther from the harness's (across the host's
+# caches, under a virtual machine) pays for it in every figure of its round,
+# whatever its own code does.
+CPUS = None
+
+
+class DoorCpu:
+    """While it lasts, the harness runs on the doors' CPU, so that what it
+    starts begins there (a child inherits its parent's CPUs)."""
+
+    def __enter__(self):
+        if CPUS:
+            os.sched_setaffinity(0, {CPUS[1]})
+
+    def __exit__(self, *exc):
+        if CPUS:
+            os.sched_setaffinity(0, {CPUS[0]})
+
+
+def choose_cpus(text):
+    """The (harness, doors) CPUs from --cpus=H,D, "none" for no pinning, or
+    by default two of the CPUs this harness may use, CPU 0 (where most
+    interrupts go) the last choice."""
+    if text == "none":
+        return None
+    if text:
+        harness, doors = (int(x) for x in text.split(","))
+        return harness, doors
+    allowed = sorted(os.sched_getaffinity(0), key=lambda c: (c == 0, c))
+    return (allowed[0], allowed[1]) if len(allowed) >= 2 else None
+
+
 class Spawned:
     """A door started by posix_spawn in a session of its own (a Popen's
     poll, wait, send_signal and kill), from `cwd`, its descriptors 0, 1 and
@@ -123,7 +158,8 @@ class Spawned:
         here = os.getcwd()
         os.chdir(cwd)  # posix_spawn has no working directory of its own here
         try:
-            self.pid = os.posix_spawnp(argv[0], argv, env, file_actions=actions, setsid=True)
+            with DoorCpu():
+                self.pid = os.posix_spawnp(argv[0], argv, env, file_actions=actions, setsid=True)
         finally:
             os.chdir(here)
         self.returncode = None
@@ -497,13 +533,15 @@ def floor(transport, count=201):
     once: what this harness and the kernel add to every figure above."""
     if transport == "socket":
         mine, theirs = socket.socketpair()
-        proc = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
+        with DoorCpu():
+            proc = subprocess.Popen(["cat"], stdin=theirs, stdout=theirs)
         theirs.close()
         send, recv = mine.sendall, lambda: mine.recv(65536)
     else:
         master, slave = pty.openpty()
         tty.setraw(slave)
-        proc = subprocess.Popen(["cat"], stdin=slave, stdout=slave)
+        with DoorCpu():
+            proc = subprocess.Popen(["cat"], stdin=slave, stdout=slave)
         os.close(slave)
         send, recv = (lambda b: os.write(master, b)), (lambda: os.read(master, 65536))
     times = []
@@ -568,7 +606,15 @@ def summary(rounds, key):
             statistics.median(ratios) if ratios else None, (min(ratios), max(ratios)) if ratios else None)
 
 
+def text_option(name, default):
+    for a in sys.argv[1:]:
+        if a.startswith("--%s=" % name):
+            return a.split("=", 1)[1]
+    return default
+
+
 def main():
+    global CPUS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     if not args:
         print("usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N] [--block=N]"
@@ -584,6 +630,9 @@ def main():
     binary = os.path.abspath(args[0])
     source = os.path.abspath(args[1] if len(args) > 1 else os.path.join(HERE, ".."))
     transports = ("socket", "pty")
+    CPUS = choose_cpus(text_option("cpus", ""))
+    if CPUS:
+        os.sched_setaffinity(0, {CPUS[0]})
 
     work = Workdir(source, games_per_day=1)
     build_dir = tempfile.mkdtemp(prefix="vorda-ideal-")
@@ -624,6 +673,7 @@ def main():
           % (rounds, per_round * rounds, per_round, block, gap * 1000))
     print("%d starts of each door a round; %g s of each wait, once; ratios: median of the rounds' (lowest-highest)"
           % (starts, seconds))
+    print("harness on CPU %d, every door on CPU %d" % CPUS if CPUS else "not pinned: each process where the scheduler puts it")
     head = "%-42s" % "figure"
     for t in transports:
         head += " %11s %10s %5s %11s" % ("VORDA " + t, "ideal", "ratio", "spread")
