@@ -2,6 +2,7 @@
 
 #include "game/game.h"
 #include "platform/cp437.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -102,7 +103,7 @@ void Board::ShowTurnStatus() {
 }
 
 void Board::ClearPromptLine() {
-  term_.PrintCoded(std::string(74, ' '), kPromptRow, kPromptColumn, PcColor::White, PcColor::Black);
+  term_.PrintCoded(Blanks(74), kPromptRow, kPromptColumn, PcColor::White, PcColor::Black);
 }
 
 void Board::Beep(int count) {

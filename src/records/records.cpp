@@ -12,6 +12,7 @@
 #include "records/maintenance.h"
 #include "records/score_update.h"
 #include "records/standings.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 
@@ -43,7 +44,7 @@ std::string Records::DataFilePath(std::string_view name) const { return DataPath
 int Records::FindPlayerRow() const { return vorda::FindPlayerRow(table_, settings_.userName); }
 
 void Records::ClearPromptLine() {
-  term_.PrintCoded(std::string(74, ' '), 18, 3, PcColor::White, PcColor::Black);
+  term_.PrintCoded(Blanks(74), 18, 3, PcColor::White, PcColor::Black);
 }
 
 // ---- The week's files -------------------------------------------------------

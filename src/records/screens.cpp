@@ -4,6 +4,7 @@
 #include <array>
 
 #include "records/records.h"
+#include "terminal/text_helpers.h"
 
 namespace vorda {
 namespace {
@@ -178,13 +179,10 @@ void Records::DrawMaintenanceTitle() { DrawFramedPicture(true); }
 
 void Records::ShowInstructions() {
   term_.ClearScreen();
-  static constexpr std::string_view kBlanks =
-      "                                                                                ";
-  static_assert(kBlanks.size() == 80);
   term_.PrintCodedScreen(instructionsScreen_, [] {
     const auto& rows = InstructionRows();
     std::array<CodedText, 25 + 19> texts;
-    for (int r = 1; r <= 25; ++r) texts[size_t(r - 1)] = {kBlanks, r, 1, PcColor::White, PcColor::Black};
+    for (int r = 1; r <= 25; ++r) texts[size_t(r - 1)] = {Blanks(80), r, 1, PcColor::White, PcColor::Black};
     for (int r = 1; r <= 19; ++r) {
       const InstructionRow& row = rows[size_t(r - 1)];
       texts[size_t(25 + r - 1)] = {row.text, r, 1, row.colour, PcColor::Black};

@@ -33,9 +33,7 @@ void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
     // The redraw blanks the field, so the first field after it is written
     // with it; another one changes what the field shows over that one.
     if (!fieldDue_) {
-      timeField_ = minutes ? SignedText(shown) + settings_.minutesUnit : settings_.timePaused;
-      timeFieldMinutes_ = minutes;
-      timeFieldShown_ = shown;
+      MakeTimeField(minutes, shown);
       fieldDue_ = true;
       return;
     }
@@ -49,11 +47,18 @@ void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
       return;
     }
   }
+  MakeTimeField(minutes, shown);
+  Put(25, 72, timeField_);
+  timeFieldWrites_ = video_.bottomRowWrites();
+}
+
+// Every screen's clear redraws the bar, but the field's text changes once
+// a minute: it is made again only then.
+void StatusBar::MakeTimeField(bool minutes, int64_t shown) {
+  if (!timeField_.empty() && minutes == timeFieldMinutes_ && shown == timeFieldShown_) return;
   timeField_ = minutes ? SignedText(shown) + settings_.minutesUnit : settings_.timePaused;
   timeFieldMinutes_ = minutes;
   timeFieldShown_ = shown;
-  Put(25, 72, timeField_);
-  timeFieldWrites_ = video_.bottomRowWrites();
 }
 
 bool StatusBar::TimeFieldInPlace() const {

@@ -52,6 +52,8 @@ class StatusBar {
  private:
   uint8_t Attribute() const { return settings_.statusAttribute; }
   void RedrawNow();
+  // The time field's text for what it shows, made only when that changed.
+  void MakeTimeField(bool minutes, int64_t shown);
   void Put(int row, int col, std::string_view text);
 
   VideoBuffer& video_;

@@ -1,9 +1,10 @@
 #pragma once
-// Small text helpers the kit and the screens share: a text in capitals, and
-// a number with the blank the screens put before it.
+// Small text helpers the kit and the screens share: a text in capitals, a
+// number with the blank the screens put before it, a row's blanks.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorda {
 
@@ -17,5 +18,13 @@ std::string upperAscii(std::string text);
 // A number as the status bar and the game's screens show it: one blank in
 // front when it is not negative (" 5", "-5").
 std::string SignedText(int64_t value);
+
+// `count` blanks, up to a whole row of 80, with nothing made for them.
+inline std::string_view Blanks(size_t count) {
+  static constexpr std::string_view kRow =
+      "                                                                                ";
+  static_assert(kRow.size() == 80);
+  return kRow.substr(0, count);
+}
 
 }  // namespace vorda
