@@ -331,25 +331,25 @@ void Terminal::PrintCodedTexts(std::span<const CodedText> texts, std::optional<C
   }
 }
 
-// A screen kept is sent as PrintCodedWhole sent it: the same pieces to the
-// caller and to the local screen, which needs the same state as then (its
-// texts kept, or its parser between sequences) to take them the same way.
+// A screen kept is sent as PrintCodedWhole sent it, to the caller and to
+// the local screen, which needs the same state as then (its texts kept, or
+// its parser between sequences) to take it the same way.  Its pieces lie
+// one after another in the kept bytes, each whole in its sequences: they go
+// as one text, which the line and the local screen take as they took the
+// pieces one by one.
 bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>& finding) {
-  if (!made.made_ || made.start_ != starts_ || made.from_ != CurrentAttribute() ||
+  if (!made.made_ || made.pieceCount_ == 0 || made.start_ != starts_ || made.from_ != CurrentAttribute() ||
       !movesByCommand(settings_.emulation) || !screen_.keepsColour({}))
     return false;
   finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   if (*finding != CallerClock::Finding::Nothing) return false;
   const uint64_t bottomRow = video_.bottomRowWrites();
-  const std::string_view bytes = made.bytes_;
-  size_t from = 0;
-  for (size_t i = 0; i < made.pieceCount_; ++i) {
-    const MadeScreen::Piece& piece = made.pieces_[i];
-    const std::string_view part = bytes.substr(from, piece.end - from);
-    SendRemote(part);
-    screen_.keep(part, piece.attributeAfter, piece.avatarCodes);
-    from = piece.end;
-  }
+  const MadeScreen::Piece& last = made.pieces_[made.pieceCount_ - 1];
+  bool avatarCodes = false;
+  for (size_t i = 0; i < made.pieceCount_; ++i) avatarCodes = avatarCodes || made.pieces_[i].avatarCodes;
+  const std::string_view bytes(made.bytes_.data(), last.end);
+  SendRemote(bytes);
+  screen_.keep(bytes, last.attributeAfter, avatarCodes);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
   return true;
 }
