@@ -33,15 +33,18 @@ each round's value; the ratio is the median of the rounds' ratios, printed
 with their spread (lowest to highest).  The waiting figures and the write()
 counts do not depend on the load and are measured once, both doors waiting
 side by side.  Every answer the ideal door sends is checked against the
-door's own.
+door's own.  Both doors run on one CPU and the harness on another, so that
+both meet the same path between the harness and the door at every key.
 
 Usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N]
-       [--block=N] [--starts=N] [--gap=MS] [--seconds=N]
+       [--block=N] [--starts=N] [--gap=MS] [--seconds=N] [--cpus=H,D|none]
 (SOURCE_DIR defaults to the repository holding this script; the rounds to
 5; the keys of each kind per door and transport to 200, shared among the
 rounds; the keys of each kind in a block to 5; the starts of each door per
 round and transport to 3; the quiet before each key to 20 ms; the length of
-each waiting period to 10 seconds.)
+each waiting period to 10 seconds; the harness's CPU and the doors' to two
+this process may use, CPU 0 last, or none to leave them where the scheduler
+puts them.)
 """
 
 import os
@@ -618,7 +621,7 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     if not args:
         print("usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N] [--block=N]"
-              " [--starts=N] [--gap=MS] [--seconds=N]")
+              " [--starts=N] [--gap=MS] [--seconds=N] [--cpus=H,D|none]")
         sys.exit(2)
     rounds = max(1, int(option("rounds", 5)))
     keys = int(option("keys", 200))

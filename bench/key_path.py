@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""What the door does for one key, counted by callgrind (exact instruction
+counts, the same from run to run): for each key the door benchmark sends
+(the two new-screen keys at the main menu, the two keys of a game prompt),
+the instructions from the moment the key's byte is taken from the line to
+the answer's write(), the code they run (distinct 64-byte lines and 4 KB
+pages: what a key meets cold after a caller's pause), and the instructions
+of the whole key, from one key's byte to the next.
+
+The door's time to a key's first byte is mostly that path: at each key it
+runs from caches another program has used meanwhile, so every line of code
+and data it touches before the write can cost a trip to memory.
+
+Usage: bench/key_path.py VORDA_BINARY [--keys=N]   (N keys of each kind, 3)
+Needs valgrind.  The door is run on a pseudo-terminal, as bench_door.py runs
+it; the marks are the line's StreamLine::deliver (a byte taken from the
+line) and the C library's write.
+"""
+
+import glob
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import bench_door as bench  # noqa: E402
+
+KINDS = (("new-screen keys (main menu)", bench.MENU_KEYS, ()),
+         ("game keys (grid prompt)", bench.GAME_KEYS, ((b"3", bench.GAME_MENU_END), (b"G", bench.GRID_PROMPT))))
+
+
+def run(binary, work, options, keys, before, count):
+    """The door under callgrind with `options`, taken to a prompt by
+    `before`, then `count` rounds of `keys`; the profile files it dumped,
+    in order."""
+    out = tempfile.mktemp(prefix="callgrind.", dir=work.path)
+    wrapper = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out] + options
+    caller = bench.Caller(bench.Door("VORDA", binary, work, True), "pty", wrapper=wrapper)
+    try:
+        caller.read_until(bench.MENU_END, timeout=60)
+        caller.drain(0.5)
+        for key, marker in before:
+            caller.key_latency(key, marker, 0.3)
+        # Each key twice: a screen that stays the same for the call is kept
+        # as sent the second time it is made, and sent as kept from then on.
+        for _ in range(2):
+            for key, marker in keys:
+                caller.key_latency(key, marker, 0.3)
+        first = len(glob.glob(out + ".*"))
+        for _ in range(count):
+            for key, marker in keys:
+                caller.key_latency(key, marker, 0.3)
+        caller.drain(0.5)
+        files = sorted(glob.glob(out + ".*"), key=lambda f: int(f.rsplit(".", 1)[1]))
+    finally:
+        caller.close()
+    return files[first:first + count * len(keys) + 1]
+
+
+def counted(path):
+    """Instructions, distinct code lines and code pages of one profile."""
+    total, addresses, at = 0, set(), 0
+    after_call = False
+    with open(path) as f:
+        for line in f:
+            if line.startswith("totals:"):
+                total = int(line.split()[1])
+            elif line.startswith("calls="):
+                after_call = True  # the next line is the call's, not code of this function
+            else:
+                m = re.match(r"^(0x[0-9a-f]+|\+\d+|-\d+|\*)\s", line)
+                if not m:
+                    continue
+                t = m.group(1)
+                if t.startswith("0x"):
+                    at = int(t, 16)
+                elif t[0] in "+-":
+                    at += int(t)
+                if after_call:
+                    after_call = False
+                else:
+                    addresses.add(at)
+    return total, len({a >> 6 for a in addresses}), len({a >> 12 for a in addresses})
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if not args:
+        print("usage: bench/key_path.py VORDA_BINARY [--keys=N]")
+        sys.exit(2)
+    if not shutil.which("valgrind"):
+        print("key_path.py needs valgrind")
+        sys.exit(2)
+    binary = os.path.abspath(args[0])
+    count = max(1, int(bench.option("keys", 3)))
+    source = os.path.join(HERE, "..")
+    work = bench.Workdir(source, games_per_day=1)
+    try:
+        bench.make_week(binary, work)
+        print("%-30s %-6s %14s %11s %11s %14s" % ("", "key", "before write", "code lines", "code pages", "whole key"))
+        for name, keys, before in KINDS:
+            to_write = run(binary, work, ["--zero-before=vorda::StreamLine::deliver*", "--dump-before=write"],
+                           keys, before, count)
+            whole = run(binary, work, ["--dump-before=vorda::StreamLine::deliver*"], keys, before, count)
+            for k, (key, _) in enumerate(keys):
+                # Each key's own profiles: the one up to its write, and the
+                # one from its byte to the next key's.
+                mine = [counted(f) for f in to_write[k:count * len(keys):len(keys)]]
+                total = [counted(f)[0] for f in whole[k + 1::len(keys)]]
+                print("%-30s %-6s %14d %11d %11d %14s" % (
+                    name if k == 0 else "", key.decode(), statistics.median(m[0] for m in mine),
+                    statistics.median(m[1] for m in mine), statistics.median(m[2] for m in mine),
+                    "%d" % statistics.median(total) if total else ""))
+    finally:
+        work.cleanup()
+
+
+if __name__ == "__main__":
+    main()
