@@ -634,6 +634,9 @@ def main():
     source = os.path.abspath(args[1] if len(args) > 1 else os.path.join(HERE, ".."))
     transports = ("socket", "pty")
     CPUS = choose_cpus(text_option("cpus", ""))
+    if CPUS and not set(CPUS) <= os.sched_getaffinity(0):
+        print("--cpus=%d,%d: this process may not run on both; nothing is pinned" % CPUS)
+        CPUS = None
     if CPUS:
         os.sched_setaffinity(0, {CPUS[0]})
 
@@ -676,7 +679,12 @@ def main():
           % (rounds, per_round * rounds, per_round, block, gap * 1000))
     print("%d starts of each door a round; %g s of each wait, once; ratios: median of the rounds' (lowest-highest)"
           % (starts, seconds))
-    print("harness on CPU %d, every door on CPU %d" % CPUS if CPUS else "not pinned: each process where the scheduler puts it")
+    if CPUS:
+        print("harness on CPU %d, every door on CPU %d" % CPUS)
+    elif len(os.sched_getaffinity(0)) == 1:
+        print("one CPU for the harness and every door")
+    else:
+        print("not pinned: each process where the scheduler puts it")
     head = "%-42s" % "figure"
     for t in transports:
         head += " %11s %10s %5s %11s" % ("VORDA " + t, "ideal", "ratio", "spread")
