@@ -46,28 +46,21 @@ struct CodedText {
 
 // The bytes a screen that stays the same for the call (the instructions,
 // the standings page, a menu) was made into when it was first shown, kept
-// with the colour it started from and the pieces it was handed on in: shown
-// again from that colour, it is sent as it stands instead of being made
-// anew.  The owner forgets it when the screen's texts change.
+// with the colour it started from and the one it left: shown again from
+// that colour, it is sent as it stands instead of being made anew.  The
+// owner forgets it when the screen's texts change.
 class MadeScreen {
  public:
   void Forget() { made_ = false; }
 
  private:
   friend class Terminal;
-  // The most pieces a screen is kept in; a larger one is made every time.
-  static constexpr size_t kMostPieces = 8;
-  struct Piece {
-    uint16_t end = 0;
-    uint8_t attributeAfter = 0;
-    bool avatarCodes = false;  // an AVATAR code's lead byte among its bytes
-  };
   std::string bytes_;
   size_t size_ = 0;  // the bytes' number when last made; 0 before
-  std::array<Piece, kMostPieces> pieces_{};
-  size_t pieceCount_ = 0;
   uint64_t start_ = 0;  // the kit's start it was made in
   uint8_t from_ = 0;
+  uint8_t attributeAfter_ = 0;
+  bool avatarCodes_ = false;  // an AVATAR code's lead byte among its bytes
   bool made_ = false;
 };
 

@@ -333,23 +333,19 @@ void Terminal::PrintCodedTexts(std::span<const CodedText> texts, std::optional<C
 
 // A screen kept is sent as PrintCodedWhole sent it, to the caller and to
 // the local screen, which needs the same state as then (its texts kept, or
-// its parser between sequences) to take it the same way.  Its pieces lie
-// one after another in the kept bytes, each whole in its sequences: they go
-// as one text, which the line and the local screen take as they took the
-// pieces one by one.
+// its parser between sequences) to take it the same way.  It goes as one
+// text: PrintCodedWhole handed it on in pieces, each whole in its
+// sequences, which the line and the local screen take one after another as
+// they take them together.
 bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>& finding) {
-  if (!made.made_ || made.pieceCount_ == 0 || made.start_ != starts_ || made.from_ != CurrentAttribute() ||
+  if (!made.made_ || made.bytes_.empty() || made.start_ != starts_ || made.from_ != CurrentAttribute() ||
       !movesByCommand(settings_.emulation) || !screen_.keepsColour({}))
     return false;
   finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   if (*finding != CallerClock::Finding::Nothing) return false;
   const uint64_t bottomRow = video_.bottomRowWrites();
-  const MadeScreen::Piece& last = made.pieces_[made.pieceCount_ - 1];
-  bool avatarCodes = false;
-  for (size_t i = 0; i < made.pieceCount_; ++i) avatarCodes = avatarCodes || made.pieces_[i].avatarCodes;
-  const std::string_view bytes(made.bytes_.data(), last.end);
-  SendRemote(bytes);
-  screen_.keep(bytes, last.attributeAfter, avatarCodes);
+  SendRemote(made.bytes_);
+  screen_.keep(made.bytes_, made.attributeAfter_, made.avatarCodes_);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
   return true;
 }
@@ -376,7 +372,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     kept->made_ = false;
     kept->bytes_.clear();
     kept->bytes_.reserve(kept->size_);
-    kept->pieceCount_ = 0;
+    kept->avatarCodes_ = false;
     kept->from_ = attribute;
     kept->start_ = starts_;
   }
@@ -408,11 +404,11 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     total += bytes.size();
     // Bytes that do not fit (made from another colour) are not kept; their
     // number is, for the next time.
-    keeping = keeping && kept->pieceCount_ < MadeScreen::kMostPieces && total <= kept->size_;
+    keeping = keeping && total <= kept->size_;
     if (keeping) {
       kept->bytes_.append(bytes);
-      kept->pieces_[kept->pieceCount_++] = {uint16_t(total), attribute,
-                                            bytes.find(char(kAvatarLead)) != std::string_view::npos};
+      kept->attributeAfter_ = attribute;
+      kept->avatarCodes_ = kept->avatarCodes_ || bytes.find(char(kAvatarLead)) != std::string_view::npos;
     }
     made = 0;
   };
@@ -466,7 +462,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   if (made > 0) handOn();
   if (kept && k == texts.size()) {
     kept->made_ = keeping && total == kept->size_;
-    if (!kept->made_) kept->size_ = total <= UINT16_MAX ? total : 0;
+    if (!kept->made_) kept->size_ = total;
   }
   printBuffer_ = std::move(out);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
