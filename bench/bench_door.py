@@ -137,8 +137,10 @@ def choose_cpus(text):
     if text == "none":
         return None
     if text:
-        harness, doors = (int(x) for x in text.split(","))
-        return harness, doors
+        parts = text.split(",")
+        if len(parts) != 2 or not all(p.isdigit() for p in parts):
+            sys.exit("--cpus takes two CPU numbers, the harness's and the doors' (as in --cpus=1,2), or none")
+        return int(parts[0]), int(parts[1])
     allowed = sorted(os.sched_getaffinity(0), key=lambda c: (c == 0, c))
     return (allowed[0], allowed[1]) if len(allowed) >= 2 else None
 
@@ -591,11 +593,16 @@ FORMATS = {"ms": "%.3f", "/s": "%.2f", "MB": "%.2f", "": "%g"}
 WORST = {"key menu worst", "key game worst"}
 
 
-def option(name, default):
+def text_option(name, default):
     for a in sys.argv[1:]:
         if a.startswith("--%s=" % name):
-            return float(a.split("=", 1)[1])
+            return a.split("=", 1)[1]
     return default
+
+
+def option(name, default):
+    text = text_option(name, None)
+    return default if text is None else float(text)
 
 
 def summary(rounds, key):
@@ -607,13 +614,6 @@ def summary(rounds, key):
     pick = max if key in WORST else statistics.median
     return (pick(mine) if mine else None, pick(best) if best else None,
             statistics.median(ratios) if ratios else None, (min(ratios), max(ratios)) if ratios else None)
-
-
-def text_option(name, default):
-    for a in sys.argv[1:]:
-        if a.startswith("--%s=" % name):
-            return a.split("=", 1)[1]
-    return default
 
 
 def main():

@@ -18,18 +18,18 @@ line) and the C library's write.
 """
 
 import glob
+import itertools
 import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import bench_door as bench  # noqa: E402
 
+RUNS = itertools.count(1)
 KINDS = (("new-screen keys (main menu)", bench.MENU_KEYS, ()),
          ("game keys (grid prompt)", bench.GAME_KEYS, ((b"3", bench.GAME_MENU_END), (b"G", bench.GRID_PROMPT))))
 
@@ -38,7 +38,7 @@ def run(binary, work, options, keys, before, count):
     """The door under callgrind with `options`, taken to a prompt by
     `before`, then `count` rounds of `keys`; the profile files it dumped,
     in order."""
-    out = tempfile.mktemp(prefix="callgrind.", dir=work.path)
+    out = os.path.join(work.path, "callgrind.%d" % next(RUNS))
     wrapper = ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out] + options
     caller = bench.Caller(bench.Door("VORDA", binary, work, True), "pty", wrapper=wrapper)
     try:
