@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "game/dictionary.h"
 #include "game/scoring.h"
 #include "platform/files.h"
@@ -81,13 +83,17 @@ int main() {
       GridCells grid = GridOfRows(rows);
       const int runs = 200;
       int points = 0;
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < runs; ++i) points += ScoreGrid(grid);
       auto micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      getrusage(RUSAGE_SELF, &after);
+      const double faults = double(after.ru_minflt - before.ru_minflt) / runs;
       if (times == 1) first[n] = micros / runs;
-      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%d points), %.2f x the 1 x cost"
+      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%d points, %.1f page faults), %.2f x the 1 x cost"
                   " (goal: at most 2 at 100 x)\n",
-                  name, times, micros / runs, points / runs, micros / runs / first[n]);
+                  name, times, micros / runs, points / runs, faults, micros / runs / first[n]);
       ++n;
     }
     if (times != 1) std::filesystem::remove_all(dictionaryDir);
