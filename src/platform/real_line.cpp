@@ -242,7 +242,7 @@ short StreamLine::pollEvents() const {
 bool StreamLine::pump() {
   drained_ = false;
   waiterReads_ = true;
-  const bool news = readWaiting();
+  const bool news = readWaiting(true);
   waiterReads_ = false;
   return news;
 }
@@ -253,17 +253,17 @@ void StreamLine::markDrained() {
   drainedAt_ = Steady::now();
 }
 
-bool StreamLine::refill(bool carrier) {
-  if (!drained_ || Steady::now() - drainedAt_ > kDrainedHolds || (carrier && !drainedByWaiter_))
-    return readWaiting();
-  if (closed_ || lost_) return false;
-  writeWaiting();
-  return lost_ || stalled();
+bool StreamLine::heldByLastRead() const {
+  return drained_ && Steady::now() - drainedAt_ <= kDrainedHolds;
 }
 
-bool StreamLine::readWaiting() {
+void StreamLine::refill() {
+  if (!heldByLastRead()) readWaiting(false);
+}
+
+bool StreamLine::readWaiting(bool writeFirst) {
   if (closed_ || lost_) return false;
-  writeWaiting();
+  if (writeFirst) writeWaiting();
   if (lost_ || stalled()) return true;
   if (head_ > 0 && head_ * 2 >= in_.size()) {
     in_.erase(0, head_);
@@ -349,8 +349,24 @@ void StreamLine::purge() {
   ++readSerial_;
 }
 
+// A question only: nothing is read into the line's buffer and nothing is
+// written.  Right after the waiter's own read the answer stands as that read
+// left it (a hang-up that comes meanwhile wakes the next wait at once);
+// otherwise the descriptor is looked at without taking a byte.
 bool StreamLine::carrierLost() {
-  if (!lost()) refill(true);
+  if (lost()) return true;
+  if (closed_ || stalled()) return lost();
+  if (drainedByWaiter_ && heldByLastRead()) return false;
+  pollfd p{rfd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    markLost();
+  } else if ((p.revents & POLLIN) && readIsSocket_) {
+    // A socket whose peer has shut its side down reads as ready with no
+    // byte to take: end of file, seen without taking anything.
+    char c;
+    if (::recv(rfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) markLost();
+  }
   return lost();
 }
 

@@ -152,22 +152,22 @@ class StreamLine : public RealLine {
  private:
   size_t inputSize() const { return in_.size() - head_; }
   bool outputFull() const { return outputWaiting() >= kOutputBound; }
-  // What the door's own looks for a byte (and a purge) do: pump(), except
-  // that for a moment after a read has found the descriptor empty, it is
-  // not read again unless the waiter finds it ready.  Between two waits the
-  // door looks for a key more than once (at a prompt, before it sleeps); a
-  // byte that comes meanwhile wakes the next wait's poll() at once, so it
-  // is taken there instead.  A look at the carrier (`carrier`) is held so
-  // only after the waiter's own read, in the pass that follows a wake-up
-  // (after the key, at the next prompt): a hang-up that comes meanwhile
-  // makes the descriptor ready as a byte does.  Otherwise a look at the
-  // carrier reads, so that a door looking again and again without waiting
-  // notices a hang-up.  Waiting output is still written and the stall limit
-  // still counts.
-  bool refill(bool carrier = false);
+  // What the door's own looks for a byte (and a purge) do: read what the
+  // descriptor holds, without writing (the door's output leaves at flush()
+  // and when the waiter finds the line writable), except that for a moment
+  // after a read has found the descriptor empty, it is not read again
+  // unless the waiter finds it ready.  Between two waits the door looks for
+  // a key more than once (at a prompt, before it sleeps); a byte that comes
+  // meanwhile wakes the next wait's poll() at once, so it is taken there
+  // instead.  The stall limit still counts.
+  void refill();
+  // A read found the descriptor empty a moment ago (kDrainedHolds).
+  bool heldByLastRead() const;
   // A read found nothing more to take, now.
   void markDrained();
-  bool readWaiting();
+  // Reads what the descriptor holds into the line's buffer; the waiter's
+  // read (`writeFirst`) writes waiting output first.
+  bool readWaiting(bool writeFirst);
   ssize_t readSome(char* buf, size_t size);
   ssize_t writeSome(const char* buf, size_t size);
   void setNonBlocking(int fd, int& savedFlags, int& slot);
