@@ -185,6 +185,11 @@ class Terminal {
 
   // Sends the gathered output to the caller and draws the sysop's screen.
   void Flush();
+  // The one point where the caller's gathered bytes leave: as a key wait
+  // begins (a key's answer, at once), and at Flush() (every wait and pause,
+  // the ways out).  The line's own questions (a byte waiting, the carrier)
+  // write nothing.
+  void SendGathered();
 
  private:
   // Writes into the video buffer what the local screen and the status bar

@@ -142,6 +142,7 @@ int Terminal::KeyReady() {
 }
 
 int Terminal::WaitForKey() {
+  SendGathered();
   clock_.RestartIdleCount();
   bool warned = false;
   const int64_t limit = settings_.inactivityLimit;
@@ -204,6 +205,8 @@ void Terminal::FlushInput() {
 }
 
 std::string Terminal::WaitValidKey(std::string_view valid) {
+  // The answer to the last key leaves before anything else is done.
+  SendGathered();
   for (;;) {
     // A caller who has gone ends the call here as in every other wait: the
     // node is not kept waiting for the time allowance to run out.  The

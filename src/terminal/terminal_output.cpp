@@ -195,13 +195,14 @@ Terminal::~Terminal() {
   }
 }
 
-// The one point where the caller's bytes leave: as a wait or a pause
-// begins, and on the ways out.  They leave first; the local screen is drawn
-// after them, and only for a console that shows it.  It ends the pass's
-// clock reading: what follows may wait.
+void Terminal::SendGathered() { platform_.line.flush(); }
+
+// The caller's bytes leave first; the local screen is drawn after them, and
+// only for a console that shows it.  It ends the pass's clock reading: what
+// follows may wait.
 void Terminal::Flush() {
   platform_.clock.endPass();
-  platform_.line.flush();
+  SendGathered();
   if (!platform_.console.drawsScreen()) return;
   SettleVideo();
   platform_.console.present(video_);
