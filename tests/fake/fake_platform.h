@@ -52,9 +52,12 @@ class FakeConsole final : public Console {
   bool interactive() const override { return interactive_; }
   std::optional<ConsoleKey> peekKey() override;
   std::optional<ConsoleKey> readKey() override;
-  void present(const VideoBuffer& screen) override { ++presents; lastPresented = screen; }
+  void present(const VideoBuffer& screen) override;
   void bell() override { ++bells; }
-  void runShell() override { ++shells; }
+  void runShell() override {
+    ++shells;
+    atShell = lastPresented;
+  }
   void note(std::string_view message) override { notes.emplace_back(message); }
 
   // The tick of the next key not yet available, or nothing.
@@ -62,11 +65,24 @@ class FakeConsole final : public Console {
   bool keyAvailable() const;
   size_t pendingKeys() const { return keys_.size(); }
 
+  // The bottom status row of every screen shown, without its trailing
+  // blanks, once for each change.
+  std::vector<std::string> bottomRows() const;
+
   int presents = 0;
   int bells = 0;
   int shells = 0;
   std::vector<std::string> notes;
   VideoBuffer lastPresented;
+  // What the sysop saw, in order: each presented screen that differs from
+  // the one before it, with the tick it was presented at.
+  struct Shown {
+    uint64_t tick;
+    VideoBuffer screen;
+  };
+  std::vector<Shown> shown;
+  // The screen the last shell started on.
+  VideoBuffer atShell;
 
  private:
   struct Scheduled {
