@@ -3,12 +3,13 @@
 built door: one static program, no C++ streams or locales linked in, no
 maths library.
 
-    start_cost.py DOOR COMPILER [--may-be-dynamic]
+    start_cost.py DOOR COMPILER [--may-be-dynamic | --sanitized]
 
 COMPILER is the one the door was built with; it says where the C and the
 maths libraries are, whose functions tell the maths library's apart.
---may-be-dynamic: a build that cannot make the static program (under the
-sanitizers, or with a compiler that does not link it) is held to the rest.
+--may-be-dynamic: a build that cannot make the static program (a compiler
+that does not link it) is held to the rest.  --sanitized: the same for the
+door under the sanitizers, whose runtime brings the maths library itself.
 Exits 1 and says what broke which rule.
 """
 
@@ -45,7 +46,8 @@ def library_path(compiler, name):
 
 def main():
     door, compiler = sys.argv[1], sys.argv[2]
-    may_be_dynamic = "--may-be-dynamic" in sys.argv[3:]
+    sanitized = "--sanitized" in sys.argv[3:]
+    may_be_dynamic = sanitized or "--may-be-dynamic" in sys.argv[3:]
     faults = []
 
     headers = run("readelf", "-lW", door)
@@ -54,7 +56,7 @@ def main():
     if ("INTERP" in headers or needed) and not may_be_dynamic:
         faults.append("not one static program: it needs %s"
                       % (", ".join(needed) if needed else "the dynamic loader"))
-    if any(n.startswith("libm.") for n in needed):
+    if any(n.startswith("libm.") for n in needed) and not sanitized:
         faults.append("the maths library is loaded")
 
     symbols = run("nm", "-C", door).splitlines() + run("nm", "-C", "-D", door).splitlines()
@@ -64,7 +66,9 @@ def main():
                       % (len(streams), "\n    ".join(streams[:8])))
 
     libm, libc = library_path(compiler, "libm.so.6"), library_path(compiler, "libc.so.6")
-    if not libm or not libc:
+    if sanitized:
+        pass
+    elif not libm or not libc:
         faults.append("cannot find the C and maths libraries through %s" % compiler)
     else:
         maths_only = exported_functions(libm) - exported_functions(libc)
@@ -82,7 +86,9 @@ def main():
     if faults:
         print("See HACKING.md, \"What a start costs\".")
         return 1
-    print("%s: one static program; no streams, locales or maths library" % door)
+    print("%s: %s" % (door, "no streams or locales" if sanitized else
+                        "no streams, locales or maths library" if may_be_dynamic else
+                        "one static program; no streams, locales or maths library"))
     return 0
 
 
