@@ -197,7 +197,7 @@ LocalDateTime dateTimeWithOffset(std::time_t t, long offset) {
   return LocalDateTime{int(date.year), date.month, date.day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60)};
 }
 
-LocalDateTime LocalDateTimeAt(std::time_t t) {
+LocalDateTime localDateTimeAt(std::time_t t) {
   static const CallZone callZone;
   if (callZone.zone)
     if (const std::optional<long> offset = Lookup(*callZone.zone, t)) return dateTimeWithOffset(t, *offset);

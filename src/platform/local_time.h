@@ -19,7 +19,7 @@
 namespace vorda {
 
 // The system's local date and time at `t`.
-LocalDateTime LocalDateTimeAt(std::time_t t);
+LocalDateTime localDateTimeAt(std::time_t t);
 
 // The offset from UTC, in seconds east, that the zone file `zoneFile` (its
 // whole contents) gives at `t`; none where the lookup does not cover it.

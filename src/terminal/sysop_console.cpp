@@ -161,7 +161,7 @@ void SysopConsole::SysopChat() {
       last = typist;
     }
     if (key.size() != 1) continue;  // an extended key
-    if (key[0] == 27) {
+    if (key[0] == '\x1b') {
       if (last == Typist::Sysop) done = true;
       continue;
     }
