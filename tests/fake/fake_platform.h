@@ -43,9 +43,9 @@ class FakeConsole final : public Console {
 
   // Ordinary keys: each character of `keys` is one key.
   void type(std::string_view keys, uint64_t atTick = 0);
-  // An extended key: character 0 and the scan code.
+  // An extended key: character 0 and the scan code (platform/scan_codes.h).
   void extended(unsigned char scan, uint64_t atTick = 0);
-  // An Alt chord with the PC scan code.
+  // An Alt chord with the PC scan code (named in platform/scan_codes.h).
   void alt(unsigned char scan, uint64_t atTick = 0);
   void push(ConsoleKey key, uint64_t atTick = 0);
 
