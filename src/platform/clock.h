@@ -30,6 +30,9 @@ class Clock {
   // as the next wait begins; a clock that is cheap to read ignores both.
   virtual void beginPass() {}
   virtual void endPass() {}
+  // The clock as it is now, in or out of a pass: for limits that a long
+  // operation within a pass must not shorten (the line's stall limit).
+  virtual uint64_t read() { return now(); }
 };
 
 }  // namespace vorda

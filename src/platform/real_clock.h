@@ -21,14 +21,15 @@ class RealClock final : public Clock {
   explicit RealClock(uint64_t startTick);
 
   // Within a pass, the reading taken when it began.
-  uint64_t now() override { return inPass_ ? passTick_ : read(); }
+  uint64_t now() override { return inPass_ ? passTick_ : readNow(); }
   void beginPass() override {
-    passTick_ = read();
+    passTick_ = readNow();
     inPass_ = true;
   }
   void endPass() override { inPass_ = false; }
-  // The clock as it is now, in or out of a pass.
-  uint64_t read() const;
+  uint64_t read() override { return readNow(); }
+  // The same, for a const clock.
+  uint64_t readNow() const;
 
   // The moment on the monotonic clock at which `tick` begins; a tick that
   // has begun already gives a moment in the past.

@@ -116,7 +116,7 @@ void StreamLine::markLost() {
   outHead_ = 0;
 }
 
-uint64_t StreamLine::now() const { return clock_ ? clock_->now() : steadyTicks(); }
+uint64_t StreamLine::now() const { return clock_ ? clock_->read() : steadyTicks(); }
 
 void StreamLine::setStallLimit(std::chrono::milliseconds limit) { stallTicks_ = ticksOf(limit); }
 
