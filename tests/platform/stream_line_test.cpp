@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 
@@ -92,6 +93,27 @@ TEST_P(StreamLineOver, PeerGoneIsCarrierLostAndSendsAreDropped) {
   line->send(std::string(100000, 'x'));
   line->flush();
   EXPECT_EQ(line->writeCalls(), calls) << "after the loss nothing is written";
+}
+
+// Asking whether the carrier is gone is a question only: what waits for the
+// caller stays queued until flush(), and a key that has come stays where it
+// is until the door reads it; a hang-up is still found.
+TEST_P(StreamLineOver, AskingForTheCarrierTakesNoByteAndWritesNone) {
+  line->send("answer");
+  writeAll(conn.peer, "k");
+  pollfd ready{conn.door, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 1000), 1);
+  EXPECT_FALSE(line->carrierLost());
+  EXPECT_EQ(line->writeCalls(), 0u) << "the answer leaves at flush(), not at the question";
+  EXPECT_EQ(line->outputWaiting(), 6u);
+  EXPECT_EQ(::poll(&ready, 1, 0), 1) << "the key was not taken from the descriptor";
+  line->flush();
+  EXPECT_EQ(readAvailable(conn.peer), "answer");
+  EXPECT_EQ(readAllFrom(*line), "k");
+
+  conn.closePeer();
+  ::poll(&ready, 1, 1000);
+  EXPECT_TRUE(line->carrierLost());
 }
 
 TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
