@@ -361,11 +361,14 @@ bool StreamLine::carrierLost() {
   if (::poll(&p, 1, 0) <= 0) return false;
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     markLost();
-  } else if ((p.revents & POLLIN) && readIsSocket_) {
+  } else if (p.revents & POLLIN) {
     // A socket whose peer has shut its side down reads as ready with no
     // byte to take: end of file, seen without taking anything.
     char c;
-    if (::recv(rfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) markLost();
+    if (readIsSocket_ && ::recv(rfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+      markLost();
+    else
+      drained_ = false;  // bytes wait: the door's next look for a key takes them
   }
   return lost();
 }

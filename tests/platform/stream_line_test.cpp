@@ -116,6 +116,23 @@ TEST_P(StreamLineOver, AskingForTheCarrierTakesNoByteAndWritesNone) {
   EXPECT_TRUE(line->carrierLost());
 }
 
+// A door that looks again and again without waiting, just after a look
+// found the line empty, still takes the caller's last bytes and then finds
+// the caller gone.
+TEST(StreamLine, LooksWithoutAWaitTakeTheLastBytesAndFindTheEnd) {
+  signals::install(false);
+  auto conn = Connection::socketPair();
+  StreamLine line(conn.door, conn.door, false);
+  EXPECT_FALSE(line.charWaiting());
+  writeAll(conn.peer, "bye");
+  ::shutdown(conn.peer, SHUT_WR);
+  std::string got;
+  for (int looks = 0; looks < 10 && !line.carrierLost(); ++looks) got += readAllFrom(line);
+  got += readAllFrom(line);
+  EXPECT_TRUE(line.carrierLost());
+  EXPECT_EQ(got, "bye");
+}
+
 TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
   writeAll(conn.peer, "junk");
   settle(*line);
