@@ -135,6 +135,13 @@ std::string FidoAddress::text() const {
 }
 
 std::optional<FidoAddress> ParseFidoAddress(std::string_view t) {
+  // The mailer writes an address with its domain ("@fidonet") and perhaps
+  // a point of 0; a point other than 0 is no board.
+  if (const size_t at = t.find('@'); at != std::string_view::npos) t = t.substr(0, at);
+  if (const size_t dot = t.find('.'); dot != std::string_view::npos) {
+    if (t.substr(dot) != ".0") return std::nullopt;
+    t = t.substr(0, dot);
+  }
   const size_t colon = t.find(':'), slash = t.find('/');
   FidoAddress a;
   if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return std::nullopt;

@@ -105,7 +105,9 @@ void SetAside(std::string_view dataDir, const std::string& path, const std::stri
   }
   std::string message = "League file " + path + " refused: " + why;
   if (!to.empty() && moveFileAside(path, to, &error)) {
-    std::string text = "refused " + DateText(now.Today) + " " + StampText(now.Today).substr(9) + ": " + why + "\n";
+    const std::string stamp = StampText(now.Today);
+    std::string text = "refused " + DateText(now.Today) + " " + stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" +
+                       stamp.substr(13, 2) + ": " + why + "\n";
     if (sender.known)
       text += "sent by " + sender.address.text() + (sender.passwordProtected ? ", password-protected" : ", no password") + "\n";
     writeNewFile(to + ".why", text, &error);

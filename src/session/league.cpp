@@ -59,8 +59,8 @@ void CheckLeagueSection(TextOut& out, TextOut& err) {
   out << "league board: " << ControlsShown(l.boardName) << " (" << l.address.text() << ")"
       << (l.isHub() ? ", the league's hub" : "") << '\n';
   out << "league hub: " << l.hub.text() << '\n';
-  out << "league games per turn: " << l.GamesPerDay << " (in place of configuration line 6)\n";
-  out << "league wildcards: " << l.WildcardCount << " (in place of configuration line 9)\n";
+  out << "league games per turn: " << std::to_string(l.GamesPerDay) << " (in place of configuration line 6)\n";
+  out << "league wildcards: " << std::to_string(l.WildcardCount) << " (in place of configuration line 9)\n";
   out << "league outbound: " << ControlsShown(l.outbound) << '\n';
   out << "league inbound (password-protected sessions): " << ControlsShown(l.inbound) << '\n';
   out << "league bulletins: " << ControlsShown(l.asciiBulletinPath) << ", " << ControlsShown(l.colorBulletinPath)
@@ -100,8 +100,8 @@ int RunLeagueMerge(const LeagueMergeRequest& request, const CallDates& now, Text
   const LeagueFile& league = *loaded.league;
   const LeagueRun run = league.isHub() ? MergeLeaguePackets("", league, now, received, note)
                                        : TakeLeagueStandings("", league, now, received, note);
-  out << (league.isHub() ? "league packets merged: " : "league standings taken in: ") << run.accepted
-      << ", refused: " << run.refused << '\n';
+  out << (league.isHub() ? "league packets merged: " : "league standings taken in: ") << std::to_string(run.accepted)
+      << ", refused: " << std::to_string(run.refused) << '\n';
   return run.ok ? 0 : 1;
 }
 

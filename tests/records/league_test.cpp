@@ -64,6 +64,13 @@ TEST(LeagueFile, ReadsItsKeysAndSkipsComments) {
   EXPECT_TRUE(f.senderCheck);
 }
 
+TEST(FidoAddresses, AreReadAsTheMailerWritesThem) {
+  EXPECT_EQ(ParseFidoAddress("2:5020/2@fidonet"), (FidoAddress{2, 5020, 2}));
+  EXPECT_EQ(ParseFidoAddress("2:5020/2.0"), (FidoAddress{2, 5020, 2}));
+  for (const char* bad : {"2:5020/2.1", "5020/2", "2:5020", "2:x/2", "", "2:5020/2 "})
+    EXPECT_FALSE(ParseFidoAddress(bad)) << bad;
+}
+
 TEST(LeagueFile, NamesEveryFaultByLine) {
   const struct {
     std::string extra;
