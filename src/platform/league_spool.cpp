@@ -59,6 +59,11 @@ bool moveFileAside(std::string_view from, std::string_view to, std::string* erro
   return true;
 }
 
+bool regularFolder(std::string_view path) {
+  struct stat st{};
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::optional<long long> regularFileSize(std::string_view path) {
   struct stat st{};
   if (::lstat(std::string(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

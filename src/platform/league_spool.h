@@ -21,6 +21,9 @@ bool makeFolder(std::string_view dir, std::string* error = nullptr);
 // Moves a file to `to` on the same file system, never replacing a file there.
 bool moveFileAside(std::string_view from, std::string_view to, std::string* error = nullptr);
 
+// Whether the path is a folder.
+bool regularFolder(std::string_view path);
+
 // The size of a regular file, or nothing.
 std::optional<long long> regularFileSize(std::string_view path);
 

@@ -1,5 +1,6 @@
 #include "records/league_spool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -316,6 +317,10 @@ void SendUnderLock(std::string_view dataDir, const LeagueFile& league, const Cal
     state.pending = false;
     state.attached = 0;
   }
+  if (league.isHub()) {
+    if (EncodeState(state) != EncodeState(before)) SaveState(dataDir, state, note);
+    return;
+  }
   const bool unmerged = state.sequence > state.merged;
   const bool resend = unmerged && (state.attached == 0 || ((now.Today - state.attached) * 1440.0 >= league.resendMinutes &&
                                                            !Attached(league, league.hub, packetPath(state.sequence))));
@@ -332,7 +337,9 @@ void SendUnderLock(std::string_view dataDir, const LeagueFile& league, const Cal
 
 void SendBoardResults(std::string_view dataDir, const LeagueFile& league, const CallDates& now, bool turnStored,
                       const LeagueNote& note) {
-  if (league.isHub()) return;
+  // The hub's own callers are in the league when its file lists it as a
+  // member: its packets go straight to its own merge.
+  if (league.isHub() && !league.member(league.address)) return;
   FileLock lock(DataPath(dataDir, kLockFileName));
   if (!lock.held()) {
     note("No league packet was made: cannot lock " + lock.error());
@@ -377,7 +384,20 @@ LeagueRun MergeLeaguePackets(std::string_view dataDir, const LeagueFile& hub, co
   standings.members = hub.members;
 
   const FileSender sender = received ? received->sender : FileSender{};
-  for (const std::string& path : Candidates(hub, received, kPacketPrefix, note)) {
+  // Boards that sent again a packet the standings have merged: they have
+  // not seen those standings yet, so they are sent to them again.
+  std::vector<FidoAddress> sendAgain;
+  // The hub's own packet, when it plays in the league, from its own spool.
+  std::vector<std::pair<std::string, FileSender>> files;
+  for (const std::string& path : Candidates(hub, received, kPacketPrefix, note)) files.emplace_back(path, sender);
+  if (hub.member(hub.address) && !received) {
+    const std::string spool = DataPath(dataDir, kLeagueOutFolder);
+    const std::string own = std::string(kPacketPrefix) + NodeTag(hub.address) + "-";
+    if (auto names = listRegularFiles(spool))
+      for (const std::string& name : *names)
+        if (StartsWith(name, own)) files.emplace_back(spool + "/" + name, FileSender{true, true, hub.address});
+  }
+  for (const auto& [path, sender] : files) {
     const ReadLeagueFile file = ReadCarried(path);
     std::string why = file.fault;
     std::optional<LeaguePacket> packet;
@@ -386,6 +406,10 @@ LeagueRun MergeLeaguePackets(std::string_view dataDir, const LeagueFile& hub, co
     if (!why.empty()) {
       ++run.refused;
       SetAside(dataDir, path, why, sender, now, note);
+      const FidoAddress& from = packet ? packet->result.board : FidoAddress{};
+      if (packet && packet->league == hub.name && hub.member(from) && (!sender.known || sender.address == from) &&
+          packet->result.sequence <= standings.mergedSequence(from))
+        sendAgain.push_back(from);
       continue;
     }
     ++run.accepted;
@@ -407,6 +431,9 @@ LeagueRun MergeLeaguePackets(std::string_view dataDir, const LeagueFile& hub, co
   // The newest standings to every board that does not have them attached yet.
   BoardLeagueState state = ReadBoardLeagueState(dataDir);
   const BoardLeagueState before = state;
+  std::erase_if(state.sent, [&](const auto& s) {
+    return std::find(sendAgain.begin(), sendAgain.end(), s.first) != sendAgain.end();
+  });
   const std::string spool = DataPath(dataDir, kLeagueOutFolder);
   const std::string text = EncodeLeagueStandings(standings);
   if (!makeFolder(spool, &error)) note("The league's standings were not sent: " + error);

@@ -1,5 +1,9 @@
 #include "session/league.h"
 
+#include <ctime>
+
+#include "platform/league_spool.h"
+#include "platform/local_time.h"
 #include "platform/real_console.h"
 #include "records/league_spool.h"
 #include "session/text_helpers.h"
@@ -71,6 +75,15 @@ void CheckLeagueSection(TextOut& out, TextOut& err) {
       << '\n';
   for (const LeagueMember& m : l.members)
     out << "league member: " << m.address.text() << " " << ControlsShown(m.name) << '\n';
+  if (!regularFolder(l.inbound)) err << "vorda: the league's inbound " << ControlsShown(l.inbound) << " is no folder\n";
+  if (!l.isHub()) {
+    const CallDates now = ComputeCallDates(LocalDateTimeAt(std::time(nullptr)));
+    const std::string differ = LeagueLettersDiffer("", l, now.WeekStart);
+    out << "league letters: " << (differ.empty() ? "this week's are the league's" : differ) << '\n';
+    const BoardLeagueState state = ReadBoardLeagueState("");
+    out << "league packets: " << std::to_string(state.sequence) << " made, the hub's standings name "
+        << std::to_string(state.merged) << (state.pending ? "; a stored turn waits for the next packet" : "") << '\n';
+  }
   if (!l.isHub() && !l.member(l.address) && !l.members.empty())
     err << "vorda: " << kLeagueFileName << " lists members but not this board's address\n";
 }

@@ -211,11 +211,11 @@ class LeagueFiles : public ::testing::Test {
     std::filesystem::create_directories(dir.path() + "/hub/in");
   }
   // A board whose week began with the league's letters and with one turn stored.
-  void Play(const std::string& name, int32_t points, const CallDates& when) {
-    const std::string b2 = dir.path() + "/b2";
+  void Play(const std::string& name, int32_t points, const CallDates& when, const std::string& folder = "b2") {
+    const std::string b2 = dir.path() + "/" + folder;
     if (!std::filesystem::exists(b2 + "/VORDA.ply")) {
       ASSERT_TRUE(CreateScoreFile(b2 + "/VORDA.ply", when.WeekStart, when.Today));
-      dir.write("b2/VORDA.DAT", EncodeLettersFile(LeagueWeekLetters(board, when.WeekStart)));
+      dir.write(folder + "/VORDA.DAT", EncodeLettersFile(LeagueWeekLetters(board, when.WeekStart)));
     }
     LoadedScoreTable t = LoadScoreTable(b2 + "/VORDA.ply", when.WeekStart, when.Today);
     ApplyTurnResult(t.table, {name, points, 0, "00000000", when});
@@ -289,6 +289,11 @@ TEST_F(LeagueFiles, TheHubMergesSetsAsideWhatItRefusesAndTheBoardsTakeTheStandin
   EXPECT_EQ(MergeLeaguePackets(h, hub, now, std::nullopt, note).refused, 1);
   EXPECT_EQ(dir.read("hub/VORDA.LGT"), standings);
   EXPECT_NE(dir.read("hub/league-refused/vlp-2-5020-2-1.why").find("duplicate"), std::string::npos);
+  // The board has not seen the standings that merged it: they go to it again.
+  std::filesystem::remove(h + "/out/139c0002.flo");
+  dir.write("hub/in/vlp-2-5020-2-1", packet);
+  MergeLeaguePackets(h, hub, now, std::nullopt, note);
+  ASSERT_TRUE(dir.exists("hub/out/139c0002.flo"));
 
   // Both boards get the standings attached, to be deleted once sent.
   const std::string toTwo = dir.read("hub/out/139c0002.flo");
@@ -328,6 +333,22 @@ TEST_F(LeagueFiles, APacketTheHubHasNotMergedIsAttachedAgainAfterTheResendTime) 
   std::filesystem::remove(b2 + "/out/139c0001.bsy");
   SendBoardResults(b2, board, At(11, 14, 3), false, note);
   EXPECT_NE(dir.read("b2/out/139c0001.flo").find("vlp-2-5020-2-1"), std::string::npos);
+}
+
+TEST_F(LeagueFiles, TheHubsOwnCallersPlayInTheLeagueWhenItListsItself) {
+  const std::string h = dir.path() + "/hub";
+  hub.members.push_back({hub.address, "Hub Board"});
+  Play("Picard", 500, At(11, 12, 0), "hub");
+  SendBoardResults(h, hub, At(11, 12, 0), true, note);
+  EXPECT_FALSE(dir.exists("hub/out/139c0001.flo"));
+  MergeLeaguePackets(h, hub, At(11, 12, 1), std::nullopt, note);
+  std::string error;
+  const auto standings = ReadLeagueTable(h, &error);
+  ASSERT_TRUE(standings) << error;
+  const auto places = LeaguePlaces(*standings, standings->current);
+  ASSERT_EQ(places.size(), 1u);
+  EXPECT_EQ(places[0].board, "Hub Board");
+  EXPECT_EQ(places[0].points, 500);
 }
 
 }  // namespace
