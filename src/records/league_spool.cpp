@@ -283,8 +283,10 @@ void SendUnderLock(std::string_view dataDir, const LeagueFile& league, const Cal
     }
     const double week = loaded.table.rows[1].WeekOf;
     if (const std::string differ = LeagueLettersDiffer(dataDir, league, week); !differ.empty()) {
+      // The week's results never count for the league: nothing waits.
       note("No league packet was made: " + differ);
-      if (std::floor(week) == std::floor(now.WeekStart)) SaveState(dataDir, state, note);
+      state.pending = false;
+      if (EncodeState(state) != EncodeState(before)) SaveState(dataDir, state, note);
       return;
     }
     LeaguePacket packet;
@@ -521,6 +523,9 @@ LeagueRun TakeLeagueStandings(std::string_view dataDir, const LeagueFile& league
     const uint32_t merged = newest->mergedSequence(league.address);
     if (merged > state.merged) {
       state.merged = merged;
+      // A board whose count was lost (its state file gone) goes on after
+      // the newest packet the hub has of it, which would refuse lower ones.
+      state.sequence = std::max(state.sequence, merged);
       SaveState(dataDir, state, note);
     }
   }

@@ -311,6 +311,12 @@ TEST_F(LeagueFiles, TheHubMergesSetsAsideWhatItRefusesAndTheBoardsTakeTheStandin
   EXPECT_EQ(took.refused, 1);
   EXPECT_NE(dir.read("b2/LEAGUE.ASC").find("Locutus @ Second Board"), std::string::npos);
   EXPECT_EQ(ReadBoardLeagueState(b2).merged, 1u);
+  // A board that lost its count takes it up again from the standings.
+  std::filesystem::remove(b2 + "/VORDA.LGS");
+  std::filesystem::copy_file(sent, b2 + "/in/vls-again");
+  std::filesystem::remove(b2 + "/VORDA.LGT");
+  TakeLeagueStandings(b2, board, At(11, 14, 1), std::nullopt, note);
+  EXPECT_EQ(ReadBoardLeagueState(b2).sequence, 1u);
   dir.write("b2/out/139c0001.flo", "");
   SendBoardResults(b2, board, At(12, 14, 0), false, note);
   EXPECT_EQ(dir.read("b2/out/139c0001.flo"), "");
