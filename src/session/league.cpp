@@ -77,7 +77,7 @@ void CheckLeagueSection(TextOut& out, TextOut& err) {
     out << "league member: " << m.address.text() << " " << ControlsShown(m.name) << '\n';
   if (!regularFolder(l.inbound)) err << "vorda: the league's inbound " << ControlsShown(l.inbound) << " is no folder\n";
   if (!l.isHub()) {
-    const CallDates now = ComputeCallDates(LocalDateTimeAt(std::time(nullptr)));
+    const CallDates now = ComputeCallDates(localDateTimeAt(std::time(nullptr)));
     const std::string differ = LeagueLettersDiffer("", l, now.WeekStart);
     out << "league letters: " << (differ.empty() ? "this week's are the league's" : differ) << '\n';
     const BoardLeagueState state = ReadBoardLeagueState("");
