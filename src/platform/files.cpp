@@ -528,6 +528,27 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
   return true;
 }
 
+bool fileHolds(std::string_view name, std::string_view content) {
+  const std::string path = resolvePath(name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == content.size();
+  char buffer[4096];
+  for (size_t at = 0; same && at <= content.size();) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == content.size();
+      break;
+    }
+    same = at + size_t(n) <= content.size() && std::memcmp(buffer, content.data() + at, size_t(n)) == 0;
+    at += size_t(n);
+  }
+  ::close(fd);
+  return same;
+}
+
 std::string replacementDirectory(std::string_view name) {
   Target t;
   return replacementTarget(name, t, nullptr) ? t.dir : std::string();
@@ -676,25 +697,64 @@ FileLock::FileLock(std::string_view lockFileName) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     path = resolvePath(lockFileName);
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
   }
+  path_ = absolutePath(path);
   if (fd < 0) {
     error_ = describe(path, errno);
     return;
   }
+  // Whoever can open the lock file can hold it, and every node then waits:
+  // an earlier door made it readable by all.  The door's own file is made
+  // private to its user and group; another user's is left as it is (only
+  // its owner may change it).
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0007) != 0)
+    (void)fchmod(fd, st.st_mode & 07770);
+  fd_ = fd;
+  TryAgain();
+}
+
+bool FileLock::TryAgain() {
+  if (held_) return true;
+  if (fd_ < 0) return false;
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno == EINTR) continue;
-    error_ = describe(path, errno);
-    ::close(fd);
-    return;
+  int err = 0;
+  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+    err = errno;
+    if (err != EINTR) break;
+    err = 0;
   }
-  fd_ = fd;
+  if (err == 0) {
+    held_ = true;
+    busy_ = false;
+    error_.clear();
+    return true;
+  }
+  if (err == EAGAIN || err == EACCES) {
+    busy_ = true;
+    error_ = path_ + ": held by another process";
+    struct flock who;
+    std::memset(&who, 0, sizeof who);
+    who.l_type = F_WRLCK;
+    who.l_whence = SEEK_SET;
+    // A holder's process is known for a lock of the classic kind only.
+    if (fcntl(fd_, F_GETLK, &who) == 0 && who.l_type != F_UNLCK && who.l_pid > 0)
+      error_ += " (process " + std::to_string(who.l_pid) + ")";
+    return false;
+  }
+  // No lock can be had at all (ENOLCK on a network file system, a file
+  // system without locks): no try will do better.
+  busy_ = false;
+  error_ = describe(path_, err);
+  ::close(fd_);
+  fd_ = -1;
+  return false;
 }
 
 FileLock::~FileLock() {

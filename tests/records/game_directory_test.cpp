@@ -146,7 +146,7 @@ TEST_F(GameDirectory, ADamagedScoreFileIsKeptReportedAndMended) {
   dir.write(kScoreFileName, whole.substr(0, 57 * 6));
   call.Admit();
   call.harness.fake.console.type("N");
-  call.records.UpdateScores(500, 0, "00000000");
+  call.EndTurn(500);
   EXPECT_EQ(dir.read("VORDA.ply.damaged-20250311-120000"), "earlier copy");
   EXPECT_TRUE(dir.read("VORDA.ply.damaged-20250311-120000-2") == whole.substr(0, 57 * 6));
   EXPECT_EQ(test::StoredTable(dir).rows[3].Name, StoredName("Ann Lee"));
@@ -183,7 +183,7 @@ TEST_F(GameDirectory, ABulletinNeverReplacesTheDoorsOwnFilesOrASpecialFile) {
   ASSERT_EQ(mkfifo(dir.file("BULLC.TXT").c_str(), 0644), 0);
   call.Admit();
   call.harness.fake.console.type("N");
-  call.records.UpdateScores(450, 0, "00000000");
+  call.EndTurn(450);
 
   EXPECT_EQ(dir.read(kScoreFileName).size(), kScoreFileSize);
   EXPECT_EQ(test::StoredTable(dir).rows[3].Name, StoredName("Ann Lee"));

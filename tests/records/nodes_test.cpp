@@ -62,6 +62,14 @@ class Nodes {
   std::vector<pid_t> pids_;
 };
 
+// A node's waits for the lock (tries a few ticks apart) take real time,
+// 5 ms a tick, while the other nodes hold it; its other waits do not.
+void LockWaitsTakeRealTime(RecordsCall& call) {
+  call.harness.fake.waiter.passing = [](uint64_t ticks) {
+    if (ticks <= 4) usleep(useconds_t(ticks * 5000));
+  };
+}
+
 TEST(Nodes, RacingScoreUpdatesLoseNothing) {
   TempDir dir;
   {
@@ -72,10 +80,11 @@ TEST(Nodes, RacingScoreUpdatesLoseNothing) {
   Nodes nodes(kNodes, [&](int node) {
     for (int c = 0; c < kCallsEach; ++c) {
       RecordsCall call(dir, {.userName = "NODE" + std::to_string(node) + " CALLER" + std::to_string(c)});
+      LockWaitsTakeRealTime(call);
       if (!call.records.EnsureCurrentWeek()) return 1;
       call.Admit();
       call.harness.fake.console.type("N", call.harness.fake.clock.now() + 100);
-      call.records.UpdateScores(10 * node + c + 1, 0, "00000000");
+      call.EndTurn(10 * node + c + 1);
       if (!call.Notes().empty()) return 2;
     }
     return 0;
@@ -106,6 +115,7 @@ TEST(Nodes, CallsStartingTogetherBeginExactlyOneNewWeek) {
   constexpr int kNodes = 6;
   Nodes nodes(kNodes, [&](int) {
     RecordsCall call(dir, {.when = test::kSunday});
+    LockWaitsTakeRealTime(call);
     if (!call.records.EnsureCurrentWeek()) return 1;
     if (call.records.table().rows[1].Name != StoredName("BEST")) return 3;
     return call.ScreenHas("MONTHLY MAINTENANCE GENERATOR") ? 10 : 0;
@@ -158,6 +168,7 @@ TEST(Nodes, NoNodeWaitsForAnotherNodesCaller) {
     bool stalled = false;
     for (int c = 0; c < kCallsEach; ++c) {
       RecordsCall call(dir, {.userName = "NODE" + std::to_string(node) + " CALLER" + std::to_string(c), .remote = true});
+      LockWaitsTakeRealTime(call);
       call.harness.fake.fakeLine.watch = [&] {
         for (int ms = 0; !stalled && LockHeld(lockPath); ++ms) {
           if (ms == 2000) {
@@ -170,7 +181,7 @@ TEST(Nodes, NoNodeWaitsForAnotherNodesCaller) {
       if (!call.records.EnsureCurrentWeek()) return 1;
       call.Admit();
       call.harness.fake.console.type("N", call.harness.fake.clock.now() + 100);
-      call.records.UpdateScores(10 * node + c + 1, 0, "00000000");
+      call.EndTurn(10 * node + c + 1);
       if (call.harness.fake.fakeLine.written.find("Writing VORDA Color Bulletin") == std::string::npos) return 2;
     }
     return stalled ? 3 : 0;
@@ -227,6 +238,7 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
   Nodes nodes(kNodes, [&](int node) {
     const Kind kind = Kind(node % 4);
     RecordsCall call(dir, {.userName = name(node), .when = kind == kSunday ? sunday : saturday, .remote = true});
+    LockWaitsTakeRealTime(call);
     auto markSaturdayDone = [&] { dir.write("saturday-done-" + std::to_string(node), ""); };
     int maintenance = 0;
     auto ensureWeek = [&] {
@@ -237,7 +249,7 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
     auto update = [&] {
       call.Admit();
       call.harness.fake.console.type("N", call.harness.fake.clock.now() + 200);
-      call.records.UpdateScores(score(node), 0, "00000000");
+      call.EndTurn(score(node));
     };
     const std::string& toCaller = call.harness.fake.fakeLine.written;
     const bool told = [&] {
