@@ -1,6 +1,7 @@
 #include "records/score_update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <regex>
@@ -236,6 +237,49 @@ TEST_F(UpdateScores, AScoreFileDeletedDuringTheCallIsWrittenAnew) {
   const ScoreTable stored = test::StoredTable(dir);
   EXPECT_EQ(stored.rows[3].Name, StoredName("Ann Lee"));
   EXPECT_EQ(stored.rows[1].WeekOf, call->dates.WeekStart);
+}
+
+// The same caller on two nodes at once, each admitted before the other
+// stored anything: the second result builds on the first, as the file
+// holds it then, and overwrites nothing of it.
+TEST_F(UpdateScores, TheSameCallerOnTwoNodesKeepsBothResults) {
+  auto first = Call({.userName = "Ann Lee"});
+  auto second = Call({.userName = "Ann Lee"});
+  const PlayerStanding found{};  // what both admissions saw: a new player
+  first->harness.fake.console.type("N");
+  ASSERT_EQ(first->EndTurn(100, 0, found), Records::Stored::Yes);
+  second->harness.fake.console.type("N");
+  ASSERT_EQ(second->EndTurn(40, 2, found), Records::Stored::Yes);  // Monday, made up
+  const ScoreTable stored = test::StoredTable(dir);
+  EXPECT_EQ(stored.rows[3], (PlayerRecord{StoredName("Ann Lee"), second->dates.WeekStart, 140, 140,
+                                          second->dates.Today, "02200000"}));
+  EXPECT_TRUE(IsEmptyRecord(stored.rows[4]));
+}
+
+// A call that changed nothing (the caller hung up at the first menu) leaves
+// the bulletins as they are: the same files, not rewritten.
+TEST_F(UpdateScores, ACallThatChangedNothingRewritesNoBulletin) {
+  auto call = Call();
+  call->harness.fake.console.type("N");
+  call->EndTurn(60);
+  struct stat ascii {}, colour {};
+  ASSERT_EQ(stat(dir.file("BULL.TXT").c_str(), &ascii), 0);
+  ASSERT_EQ(stat(dir.file("BULLC.TXT").c_str(), &colour), 0);
+
+  auto hungUp = Call({.userName = "Bob Day"});
+  hungUp->records.CloseWithoutUpdate();
+  struct stat after {};
+  ASSERT_EQ(stat(dir.file("BULL.TXT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, ascii.st_ino);
+  ASSERT_EQ(stat(dir.file("BULLC.TXT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, colour.st_ino);
+  EXPECT_TRUE(hungUp->Notes().empty());
+
+  // One that changed a bulletin's content writes it.
+  dir.write("BULL.TXT", "stale");
+  auto again = Call({.userName = "Cy Oak"});
+  again->records.CloseWithoutUpdate();
+  EXPECT_NE(dir.read("BULL.TXT").find("Ann Lee"), std::string::npos);
 }
 
 }  // namespace
