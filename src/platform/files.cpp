@@ -507,22 +507,38 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
   Target t;
   if (!replacementTarget(name, t, error)) return false;
   if (probed) *probed = t.dir;
-  // A file is made there, as replaceFile will make one, so that whatever
-  // would refuse it (permissions and ACLs, a read-only mount, no file left
-  // to give, a quota, a security policy) refuses now.  Where the file
-  // system can make a file without a name, it does: nothing is added to
-  // the directory and nothing has to be removed, and closing it frees it.
+  // Files are made there and one is renamed over the other, as replaceFile
+  // will do, so that whatever would refuse it (permissions and ACLs, a
+  // read-only mount, no file left to give, a quota, a security policy, a
+  // file system that cannot rename) refuses now.  Both are the door's own
+  // temporary names: should the process be killed here, the next start-up
+  // removes what is left.
+  std::string first, second;
   int err = 0;
-  int fd = ::open(t.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    std::string temp;
-    fd = makeTemporary(t, temp, nullptr);
-    if (fd >= 0) ::unlink(temp.c_str());
+  bool renaming = false;
+  int fd = makeTemporary(t, first, nullptr);
+  if (fd < 0) {
+    err = errno;
+  } else {
+    ::close(fd);
+    fd = makeTemporary(t, second, nullptr);
+    if (fd < 0) {
+      err = errno;
+    } else {
+      ::close(fd);
+      if (::rename(first.c_str(), second.c_str()) != 0) {
+        err = errno;
+        renaming = true;
+      } else {
+        first.clear();
+      }
+      ::unlink(second.c_str());
+    }
+    if (!first.empty()) ::unlink(first.c_str());
   }
-  if (fd < 0) err = errno;
-  else ::close(fd);
   if (err != 0) {
-    if (error) *error = describe(t.dir, err);  // the directory is what refuses
+    // The directory is what refuses.
+    if (error) *error = describe(t.dir, err) + (renaming ? " (renaming a file there)" : "");
     return false;
   }
   return true;

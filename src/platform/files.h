@@ -76,11 +76,11 @@ bool replaceFile(std::string_view name, std::string_view content, std::string* e
 // bytes need not be written at all.
 bool fileHolds(std::string_view name, std::string_view content);
 
-// Whether replaceFile could make its temporary file beside `name`: makes a
-// file there (one without a name where the file system can, so nothing is
-// left behind however the call ends) and lets it go.  False (the reason,
-// naming the directory, in *error) when the directory cannot take one.
-// *probed, when given, is set to the directory tried.
+// Whether replaceFile could make its temporary file beside `name` and
+// rename it: makes two files there under the door's temporary names,
+// renames one over the other and removes it.  False (the reason, naming the
+// directory, in *error) when the directory cannot take one or cannot
+// rename.  *probed, when given, is set to the directory tried.
 bool canWriteBeside(std::string_view name, std::string* error = nullptr, std::string* probed = nullptr);
 
 // The directory in which replaceFile makes its temporary file for `name`:

@@ -1,6 +1,9 @@
 #include "records/game_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +103,35 @@ TEST_F(GameDirectory, AnUnwritableDirectoryOrScoreFileEndsTheCallBeforePlay) {
     chmod(dir.path().c_str(), 0700);
     fs::remove(dir.file(kLockFileName));
   }
+}
+
+// Sets or clears the append-only flag of a directory: files can be made in
+// it, but none renamed or removed.  False where this machine cannot (not
+// root, or a file system without the flag).
+bool AppendOnly(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// A directory in which files can be made but not renamed would take the
+// whole game and then refuse the score: the caller is turned away first.
+TEST_F(GameDirectory, ADirectoryThatCannotRenameIsRefusedBeforeTheGame) {
+  { RecordsCall first(dir); ASSERT_TRUE(first.records.EnsureCurrentWeek()); }
+  const std::string score = dir.read(kScoreFileName);
+  if (!AppendOnly(dir.path(), true)) GTEST_SKIP() << "no append-only directories here";
+  RecordsCall call(dir);
+  const bool ok = call.records.EnsureCurrentWeek();
+  AppendOnly(dir.path(), false);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(call.Notes().size(), 1u);
+  EXPECT_TRUE(Has(call.Notes()[0], "Operation not permitted (renaming a file there)")) << call.Notes()[0];
+  EXPECT_TRUE(dir.read(kScoreFileName) == score);
 }
 
 TEST_F(GameDirectory, ADamagedScoreFileIsKeptReportedAndMended) {
