@@ -546,10 +546,16 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
 
 bool fileHolds(std::string_view name, std::string_view content) {
   const std::string path = resolvePath(name);
+  // Only a regular file is opened: opening a device (a serial port) may
+  // itself do something.
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || uint64_t(before.st_size) != content.size())
+    return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == content.size();
+  bool same = fstat(fd, &st) == 0 && st.st_ino == before.st_ino && st.st_dev == before.st_dev &&
+              uint64_t(st.st_size) == content.size();
   char buffer[4096];
   for (size_t at = 0; same && at <= content.size();) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

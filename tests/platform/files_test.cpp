@@ -237,6 +237,20 @@ TEST_F(FilesTest, ReplaceFileMakesNewFilesAtMost0644) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST_F(FilesTest, FileHoldsOnlyARegularFileOfExactlyThatContent) {
+  write("SAME.TXT", "bulletin");
+  write("LONGER.TXT", "bulletin!");
+  write("OTHER.TXT", "bullet1n");
+  mkfifo("PIPE.TXT", 0644);  // opened, it would block
+  fs::create_symlink("SAME.TXT", "LINK.TXT");
+  EXPECT_TRUE(fileHolds("SAME.TXT", "bulletin"));
+  EXPECT_TRUE(fileHolds("link.txt", "bulletin"));
+  EXPECT_FALSE(fileHolds("LONGER.TXT", "bulletin"));
+  EXPECT_FALSE(fileHolds("OTHER.TXT", "bulletin"));
+  EXPECT_FALSE(fileHolds("PIPE.TXT", ""));
+  EXPECT_FALSE(fileHolds("MISSING.TXT", ""));
+}
+
 // Whoever can open the lock file can hold it and stop every node: it is
 // the door's user's and group's only.
 TEST_F(FilesTest, TheLockFileIsNoOtherUsersToOpen) {
