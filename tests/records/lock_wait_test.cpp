@@ -123,6 +123,22 @@ TEST_F(LockWait, AHangUpWhileStoringStillStoresTheTurn) {
   EXPECT_EQ(test::StoredTable(dir).rows[3].Score, 250);
 }
 
+// The same, but the lock is never granted: the node is free soon after the
+// bound, the bulletins of the lost line not waited for long again.
+TEST_F(LockWait, AHangUpWhileStoringFreesTheNodeSoonAfterTheBound) {
+  auto call = Call({.remote = true});
+  const std::string score = dir.read(kScoreFileName);
+  Hold();
+  const uint64_t begun = call->harness.fake.clock.now();
+  call->harness.fake.fakeLine.dropCarrier(begun + 5 * kTicksPerSecond);
+  call->harness.kit.ArmDoorEnding();
+  EXPECT_THROW(call->EndTurn(250), DoorEndingEvent);
+  call->records.CloseWithoutUpdate();  // as the session's lost-carrier path runs it
+  const uint64_t bound = begun + uint64_t((3 + 60) * Clock::kTicksPerSecond);  // the pause, then the wait
+  EXPECT_LE(call->harness.fake.clock.now(), bound + 2 * kTicksPerSecond);
+  EXPECT_TRUE(dir.read(kScoreFileName) == score);
+}
+
 TEST_F(LockWait, ALockThatCannotBeHadStoresNothing) {
   auto call = Call({.remote = true});
   const std::string score = dir.read(kScoreFileName);
