@@ -760,7 +760,7 @@ bool FileLock::TryAgain() {
   }
   if (err == EAGAIN || err == EACCES) {
     busy_ = true;
-    error_ = path_ + ": held by another process";
+    error_ = "held by another process";
     struct flock who;
     std::memset(&who, 0, sizeof who);
     who.l_type = F_WRLCK;

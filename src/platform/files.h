@@ -137,8 +137,9 @@ class FileLock {
   // Another holder has the lock: a later try may be granted.  Not held and
   // not busy: the lock cannot be had at all (error() says why).
   bool busy() const { return busy_; }
-  // Why the lock is not held, naming the lock file; for a busy lock, the
-  // process that holds it when the system says so.
+  // Why the lock is not held: for a busy lock, that another process holds
+  // it (which one, when the system says); otherwise the reason, naming the
+  // lock file.
   const std::string& error() const { return error_; }
   // The lock file's full path, for messages.
   const std::string& path() const { return path_; }

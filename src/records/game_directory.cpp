@@ -48,8 +48,7 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   };
 
   if (lock.busy()) {
-    note("The lock file " + lock.path() + " was not granted within " + std::to_string(kStartLockSeconds) +
-         " seconds: " + lock.error() + "; the caller was turned away");
+    note(LockNotGranted(lock, kStartLockSeconds) + "; the caller was turned away");
     return false;
   }
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());

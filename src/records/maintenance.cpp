@@ -31,6 +31,13 @@ std::string ClockBehindNote(const PlayerRecord& week, double today) {
 
 }  // namespace
 
+std::string LockNotGranted(const FileLock& lock, double seconds) {
+  if (!lock.busy()) return "Cannot lock " + lock.error();
+  const long tenths = std::lround(seconds * 10);
+  const std::string waited = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+  return "The lock file " + lock.path() + " was not granted within " + waited + " seconds (" + lock.error() + ")";
+}
+
 ScoreTable RolloverTable(const ScoreTable& old, double weekStart, double today) {
   ScoreTable table = NewScoreTable(weekStart, today);
   const PlayerRecord& best = old.rows[3];

@@ -29,6 +29,10 @@ inline constexpr int kStartLockSeconds = 30;
 inline constexpr int kStoreLockSeconds = 60;
 inline constexpr double kLostLineLockSeconds = 0.5;
 
+// Why a call could not have the lock, for the sysop: the lock file, how long
+// it was waited for (`seconds`) and who holds it, or why it cannot be had.
+std::string LockNotGranted(const FileLock& lock, double seconds);
+
 // A node whose clock reads less than this before the start of the week the
 // score file holds is only a little behind the node that began that week
 // (a step of a few seconds, clocks of two hosts apart, a change of summer

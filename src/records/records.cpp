@@ -139,10 +139,7 @@ Records::Stored Records::UpdateScores(const TurnResult& result) {
     if (!AwaitLock(lock, kStoreLockSeconds, false)) {
       // Two hosts writing at once are what the lock keeps apart: nothing is
       // written without it, the bulletins neither.
-      note(lock.busy() ? "The lock file " + lock.path() + " was not granted within " +
-                             std::to_string(kStoreLockSeconds) + " seconds: " + lock.error() +
-                             "; this call's result was not stored"
-                       : "Cannot lock " + lock.error() + "; this call's result was not stored");
+      note(LockNotGranted(lock, kStoreLockSeconds) + "; this call's result was not stored");
       Show(shown);
       return Stored::No;
     }
@@ -203,7 +200,7 @@ void Records::CloseWithoutUpdate() {
     // holder keeps is waited for only briefly.
     FileLock lock(DataFilePath(kLockFileName));
     if (!AwaitLock(lock, kLostLineLockSeconds, false)) {
-      term_.SysopNote("Cannot lock " + lock.error() + "; the bulletins were not rewritten");
+      term_.SysopNote(LockNotGranted(lock, kLostLineLockSeconds) + "; the bulletins were not rewritten");
       return;
     }
     LoadedScoreTable loaded = LoadScoreTable(DataFilePath(kScoreFileName), settings_.dates.WeekStart,

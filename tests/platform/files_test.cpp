@@ -288,7 +288,7 @@ TEST_F(FilesTest, ABusyLockIsTriedAgainWithoutWaiting) {
   EXPECT_FALSE(second.held());
   EXPECT_TRUE(second.busy());
   EXPECT_FALSE(second.TryAgain());
-  EXPECT_NE(second.error().find("VORDA.LCK: held by another process"), std::string::npos) << second.error();
+  EXPECT_EQ(second.error(), "held by another process");
 
   // A read lock of the classic kind, as any program takes one: its holder
   // is named.
