@@ -176,6 +176,12 @@ Records::Stored Records::UpdateScores(const TurnResult& result) {
            DateText(settings_.dates.WeekStart) + " was not stored: the week of " +
            DateText(loaded.table.rows[1].WeekOf) + " had begun");
       TakeTable(std::move(loaded.table));
+    } else if (CreditedDayTakenMeanwhile(loaded.table, result)) {
+      // The same caller played the same day's turn on another node, which
+      // stored it first: one turn a day, so this one is not stored.
+      note("A result of " + std::to_string(result.callPoints) + " points of " + result.userName +
+           " was not stored: another node stored this caller's turn for the same day meanwhile");
+      TakeTable(std::move(loaded.table));
     } else {
       // What the standings show when the result cannot be stored: the file
       // as it is, without a result that is nowhere but in memory.

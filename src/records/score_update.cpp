@@ -19,6 +19,20 @@ std::string MarkDay(std::string flags, int day) {
   return flags;
 }
 
+namespace {
+int CreditedDay(const TurnResult& result) {
+  return result.missedDay > 0 ? result.missedDay : result.dates.Weekday;
+}
+bool Marked(const std::string& flags, int day) { return day >= 1 && size_t(day) <= flags.size() && flags[day - 1] == '2'; }
+}  // namespace
+
+bool CreditedDayTakenMeanwhile(const ScoreTable& table, const TurnResult& result) {
+  const int row = FindPlayerRow(table, result.userName);
+  if (!IsCallersRow(table.rows[row], result.userName)) return false;
+  const int day = CreditedDay(result);
+  return !Marked(result.found.dayFlags, day) && Marked(StandingIn(table.rows[row], result.userName).dayFlags, day);
+}
+
 int ApplyTurnResult(ScoreTable& table, const TurnResult& result) {
   const int row = FindPlayerRow(table, result.userName);
   PlayerRecord& mine = table.rows[row];
@@ -44,7 +58,7 @@ int ApplyTurnResult(ScoreTable& table, const TurnResult& result) {
   mine.LastOn = result.dates.Today;
   mine.Points = total;
   mine.Score = total;
-  mine.DayFlags = MarkDay(now.dayFlags, result.missedDay > 0 ? result.missedDay : result.dates.Weekday);
+  mine.DayFlags = MarkDay(now.dayFlags, CreditedDay(result));
   return row;
 }
 

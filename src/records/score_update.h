@@ -45,4 +45,10 @@ std::string MarkDay(std::string flags, int day);
 // a higher total, not an equal one.  Returns the caller's row.
 int ApplyTurnResult(ScoreTable& table, const TurnResult& result);
 
+// Whether the day this turn is credited to was open when the caller was
+// admitted but is marked in the caller's row as the file holds it now:
+// another node stored the same caller's turn for that day meanwhile, and a
+// second one for the same day is not stored.
+bool CreditedDayTakenMeanwhile(const ScoreTable& table, const TurnResult& result);
+
 }  // namespace vorda

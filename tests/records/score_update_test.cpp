@@ -256,6 +256,22 @@ TEST_F(UpdateScores, TheSameCallerOnTwoNodesKeepsBothResults) {
   EXPECT_TRUE(IsEmptyRecord(stored.rows[4]));
 }
 
+// Both nodes playing the same day's turn: the first stored keeps it, and the
+// second is not stored (one turn a day), the sysop told why.
+TEST_F(UpdateScores, TheSameCallerOnTwoNodesGetsOneTurnForTheSameDay) {
+  auto first = Call({.userName = "Ann Lee"});
+  auto second = Call({.userName = "Ann Lee"});
+  first->harness.fake.console.type("N");
+  ASSERT_EQ(first->EndTurn(100, 0, {}), Records::Stored::Yes);
+  second->harness.fake.console.type("N");
+  EXPECT_EQ(second->EndTurn(40, 0, {}), Records::Stored::No);
+  const ScoreTable stored = test::StoredTable(dir);
+  EXPECT_EQ(stored.rows[3].Score, 100);
+  EXPECT_TRUE(IsEmptyRecord(stored.rows[4]));
+  ASSERT_FALSE(second->Notes().empty());
+  EXPECT_NE(second->Notes().back().find("same day"), std::string::npos);
+}
+
 // A call that changed nothing (the caller hung up at the first menu) leaves
 // the bulletins as they are: the same files, not rewritten.
 TEST_F(UpdateScores, ACallThatChangedNothingRewritesNoBulletin) {
