@@ -31,3 +31,5 @@ endif()
 set(target "$ENV{DESTDIR}${dir}/VORDA.CFG")
 message(STATUS "Installing: ${target} (word lists: ${dir}/dict)")
 file(WRITE "${target}" "${head}${dir}/dict${rest}")
+# Listed with the other installed files (install_manifest.txt).
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${target}")

@@ -136,12 +136,31 @@ def test_installed_door_plays(binary, source):
               "--standings after a game of %d:\n%s" % (total, "\n".join(page)))
 
 
+def test_install_prefix_named_by_the_sample(binary, source):
+    """The sample's line 13 follows the prefix given when installing, not the
+    configured one; DESTDIR moves the files, not what the sample names."""
+    top = tempfile.mkdtemp(prefix="vorda-install-")
+    try:
+        for prefix, destdir in [(os.path.join(top, "x"), None), ("/opt/vorda", os.path.join(top, "d"))]:
+            env = dict(os.environ, DESTDIR=destdir) if destdir else None
+            done = run(["cmake", "--install", BUILD, "--prefix", prefix], env=env)
+            check(done.returncode == 0, "cmake --install --prefix %s: %s" % (prefix, done.stderr))
+            where = (destdir or "") + prefix
+            cfg = open(os.path.join(where, "share/vorda/VORDA.CFG"), "rb").read().split(b"\n")
+            check(cfg[12] == (prefix + "/share/vorda/dict").encode(),
+                  "installed with --prefix %s%s: line 13 is %r" % (prefix, " and DESTDIR" if destdir else "", cfg[12]))
+            check(os.path.isfile(os.path.join(where, "share/vorda/dict/A1.dic")), "no word lists under " + where)
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         print("usage: test_package.py BUILD_DIR SOURCE_DIR")
         sys.exit(2)
     try:
-        run_tests([test_control_fields_and_lintian, test_installed_files, test_installed_door_plays])
+        run_tests([test_control_fields_and_lintian, test_installed_files, test_installed_door_plays,
+                   test_install_prefix_named_by_the_sample])
     finally:
         if Package.made:
             shutil.rmtree(Package.made.dir, ignore_errors=True)
