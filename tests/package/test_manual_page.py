@@ -14,9 +14,12 @@ import sys
 
 
 def help_options(binary):
-    """Options --help describes: a line that starts, after blanks, with --NAME."""
+    """(options --help lists as entries of their own: a line that starts,
+    after a short indent, with --NAME; every option --help names anywhere)."""
     text = subprocess.run([binary, "--help"], capture_output=True, text=True, check=True).stdout
-    return {m.group(1) for m in re.finditer(r"^\s+(--[a-z0-9][a-z0-9-]*)", text, re.M)}
+    entries = {m.group(1) for m in re.finditer(r"^ {1,8}(--[a-z0-9][a-z0-9-]*)", text, re.M)}
+    named = set(re.findall(r"(?<![\w-])(--[a-z0-9][a-z0-9-]*)", text))
+    return entries, named
 
 
 def page_options(page):
@@ -30,19 +33,24 @@ def page_options(page):
     return items, named
 
 
+def faults_of(help_entries, help_named, page_items, page_named):
+    faults = []
+    if not help_entries:
+        faults.append("--help lists no option at all")
+    if help_entries - page_items:
+        faults.append("options --help lists that the page does not describe: %s" % sorted(help_entries - page_items))
+    if page_items - help_named:
+        faults.append("options the page describes that --help does not have: %s" % sorted(page_items - help_named))
+    if help_named - page_named:
+        faults.append("options --help names that the page does not: %s" % sorted(help_named - page_named))
+    if page_named - help_named:
+        faults.append("options the page names that the door does not have: %s" % sorted(page_named - help_named))
+    return faults
+
+
 def main():
     binary, page = sys.argv[1], sys.argv[2]
-    wanted = help_options(binary)
-    items, named = page_options(page)
-    faults = []
-    if not wanted:
-        faults.append("--help lists no option at all")
-    if wanted - items:
-        faults.append("options --help lists that the page does not describe: %s" % sorted(wanted - items))
-    if items - wanted:
-        faults.append("options the page describes that --help does not list: %s" % sorted(items - wanted))
-    if named - wanted:
-        faults.append("options the page names that the door does not have: %s" % sorted(named - wanted))
+    faults = faults_of(*help_options(binary), *page_options(page))
     for f in faults:
         print("FAIL:", f)
     print("%d passed, %d failed" % (0 if faults else 1, 1 if faults else 0))

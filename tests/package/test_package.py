@@ -96,9 +96,8 @@ def test_installed_files(binary, source):
     page = os.path.join(p.dir, "vorda.1")
     with gzip.open(os.path.join(p.root, "usr/share/man/man1/vorda.1.gz")) as z, open(page, "wb") as f:
         f.write(z.read())
-    items, named = test_manual_page.page_options(page)
-    options = test_manual_page.help_options(p.door)
-    check(items == options and named <= options, "the installed page's options %s, --help's %s" % (items, options))
+    faults = test_manual_page.faults_of(*test_manual_page.help_options(p.door), *test_manual_page.page_options(page))
+    check(not faults, "the installed manual page: %s" % "; ".join(faults))
 
 
 def test_installed_door_plays(binary, source):
