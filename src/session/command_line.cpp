@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "terminal/text_helpers.h"
+#include "version.h"
 
 namespace vorda {
 
