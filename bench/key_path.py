@@ -16,7 +16,7 @@ and data it touches before the write can cost a trip to memory.
 Usage: bench/key_path.py VORDA_BINARY [--keys=N]   (N keys of each kind, 3)
 Needs valgrind.  The door is run on a pseudo-terminal, as bench_door.py runs
 it; the marks are the line's StreamLine::deliver (a byte taken from the
-line) and the C library's write.
+line) and the C library's write and writev.
 """
 
 import glob
@@ -48,7 +48,7 @@ def start_count(binary, work):
     """Instructions from the door's start to the write() of its first
     screen (callgrind's count from the program's first instruction)."""
     out = os.path.join(work.path, "callgrind.%d" % next(RUNS))
-    wrapper = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--dump-before=write"]
+    wrapper = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--dump-before=write", "--dump-before=writev"]
     caller = bench.Caller(bench.Door("VORDA", binary, work, True), "pty", wrapper=wrapper)
     try:
         caller.read_until(bench.MENU_END, timeout=60)
@@ -127,10 +127,12 @@ def main():
     work = bench.Workdir(source, games_per_day=1)
     try:
         bench.make_week(binary, work)
+        # The start first, on the week as made: later calls add to its files.
+        start = start_count(binary, work)
         print("%-30s %-6s %14s %11s %11s %14s  %s" % ("", "key", "before write", "code lines", "code pages",
                                                       "whole key", "goal (before write)"))
         for name, keys, before, goal in KINDS:
-            to_write = run(binary, work, ["--zero-before=vorda::StreamLine::deliver*", "--dump-before=write"],
+            to_write = run(binary, work, ["--zero-before=vorda::StreamLine::deliver*", "--dump-before=write", "--dump-before=writev"],
                            keys, before, count)
             whole = run(binary, work, ["--dump-before=vorda::StreamLine::deliver*"], keys, before, count)
             for k, (key, _) in enumerate(keys):
@@ -143,7 +145,6 @@ def main():
                     name if k == 0 else "", key.decode(), before_write,
                     statistics.median(m[1] for m in mine), statistics.median(m[2] for m in mine),
                     "%d" % statistics.median(total) if total else "", verdict(before_write, goal)))
-        start = start_count(binary, work)
         print("%-37s %14d %52s" % ("start to the first screen's write", start, verdict(start, START_GOAL)))
     finally:
         work.cleanup()

@@ -20,6 +20,13 @@ class Line {
 
   // Queues the bytes for the caller, in order; they leave at flush().
   virtual void send(std::string_view bytes) = 0;
+  // The same as send() for bytes that stay where they are, unchanged, until
+  // the next flush() or releaseHeld(): the line may write them from there
+  // (joined to what is queued) instead of copying them into its queue.
+  virtual void sendHeld(std::string_view bytes) { send(bytes); }
+  // Copies into the queue what sendHeld() was given and has not left, so
+  // that its bytes may change.
+  virtual void releaseHeld() {}
   // Writes what send() gathered.  Never blocks on a dead line.  The door's
   // one point where its bytes leave: the kit calls it as a wait begins.
   virtual void flush() = 0;

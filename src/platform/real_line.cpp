@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +115,7 @@ void StreamLine::markLost() {
   lost_ = true;
   out_.clear();
   outHead_ = 0;
+  held_ = {};
 }
 
 uint64_t StreamLine::now() const { return clock_ ? clock_->read() : steadyTicks(); }
@@ -136,9 +138,27 @@ void StreamLine::queueRaw(std::string_view bytes) {
   if (!outputPending()) stallFrom_ = now();
   if (outHead_ > 0 && outHead_ * 2 >= out_.size()) {
     out_.erase(0, outHead_);
+    heldAt_ -= std::min(heldAt_, outHead_);
     outHead_ = 0;
   }
   out_.append(bytes);
+}
+
+void StreamLine::sendHeld(std::string_view bytes) {
+  if (!held_.empty() || !sendsAsGiven() || outputWaiting() + bytes.size() >= kOutputBound) {
+    send(bytes);
+    return;
+  }
+  if (closed_ || lost() || bytes.empty()) return;
+  if (!outputPending()) stallFrom_ = now();
+  held_ = bytes;
+  heldAt_ = out_.size();
+}
+
+void StreamLine::releaseHeld() {
+  if (held_.empty()) return;
+  out_.insert(heldAt_, held_.data(), held_.size());
+  held_ = {};
 }
 
 void StreamLine::send(std::string_view bytes) {
@@ -155,13 +175,44 @@ void StreamLine::flush() {
   if (closed_ || lost()) {
     out_.clear();
     outHead_ = 0;
+    held_ = {};
     return;
   }
   writeWaiting();
   stalled();
 }
 
+void StreamLine::writeHeld() {
+  iovec parts[3] = {{out_.data() + outHead_, heldAt_ - outHead_},
+                    {const_cast<char*>(held_.data()), held_.size()},
+                    {out_.data() + heldAt_, out_.size() - heldAt_}};
+  ssize_t n;
+  if (writeIsSocket_) {
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 3;
+    n = ::sendmsg(wfd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    n = ::writev(wfd_, parts, 3);
+  }
+  ++writeCalls_;
+  const int err = errno;
+  if (n > 0) stallFrom_ = now();
+  if (n > 0 && size_t(n) == outputWaiting()) {
+    out_.clear();
+    outHead_ = 0;
+    held_ = {};
+    return;
+  }
+  // What did not leave waits in the queue, in order.
+  releaseHeld();
+  if (n > 0) outHead_ += size_t(n);
+  errno = err;
+  if (n < 0 && err != EINTR && err != EAGAIN && err != EWOULDBLOCK) markLost();
+}
+
 void StreamLine::writeWaiting() {
+  if (!held_.empty() && !lost_) writeHeld();
   while (outputPending() && !lost_) {
     const ssize_t n = writeSome(out_.data() + outHead_, outputWaiting());
     ++writeCalls_;
@@ -386,6 +437,7 @@ void StreamLine::close() {
   drain(kLastOutputWait);
   out_.clear();
   outHead_ = 0;
+  held_ = {};
   closed_ = true;
   mode_.restore();
   if (savedWriteFlags_ >= 0) ::fcntl(wfd_, F_SETFL, savedWriteFlags_);

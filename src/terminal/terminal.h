@@ -53,10 +53,20 @@ struct CodedText {
 // owner forgets it when the screen's texts change.
 class MadeScreen {
  public:
+  MadeScreen() = default;
+  // The line may still hold the bytes as they stand (Line::sendHeld): it
+  // copies them before they go.
+  ~MadeScreen() {
+    if (heldBy_) heldBy_->releaseHeld();
+  }
+  MadeScreen(const MadeScreen&) = delete;
+  MadeScreen& operator=(const MadeScreen&) = delete;
+
   void Forget() { made_ = false; }
 
  private:
   friend class Terminal;
+  Line* heldBy_ = nullptr;  // the line its bytes were last sent to as they stand
   std::string bytes_;
   size_t size_ = 0;  // the bytes' number when last made; 0 before
   uint64_t start_ = 0;  // the kit's start it was made in

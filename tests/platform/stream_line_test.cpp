@@ -133,6 +133,34 @@ TEST(StreamLine, LooksWithoutAWaitTakeTheLastBytesAndFindTheEnd) {
   EXPECT_EQ(got, "bye");
 }
 
+// Bytes handed on as they stand leave in their place among the queued
+// ones, in one write; when the line takes only part, the rest is copied, so
+// that their owner may change them at once, and still leaves in order.
+TEST_P(StreamLineOver, HeldBytesLeaveInTheirPlaceAndAreCopiedWhenTheLineTakesPart) {
+  std::string screen(3000, 's');
+  line->send("<");
+  line->sendHeld(screen);
+  line->send(">");
+  line->flush();
+  EXPECT_EQ(line->writeCalls(), 1u);
+  EXPECT_EQ(readAvailable(conn.peer), "<" + screen + ">");
+
+  std::string sent = fillUntilOutputWaits(*line);
+  std::string held(5000, 'h');
+  line->sendHeld(held);
+  line->send("end");
+  line->flush();
+  held.assign(held.size(), 'X');  // the owner makes its bytes anew
+  sent += std::string(5000, 'h') + "end";
+  std::string got;
+  while (got.size() < sent.size()) {
+    const std::string part = readAvailable(conn.peer, std::chrono::milliseconds(50));
+    got += part;
+    if (part.empty()) line->pump();
+  }
+  EXPECT_EQ(got, sent);
+}
+
 TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
   writeAll(conn.peer, "junk");
   settle(*line);
