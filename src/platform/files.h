@@ -51,6 +51,13 @@ std::optional<std::string> findNamedFile(std::string_view name);
 // *error); a FIFO, a device or a directory in its place is refused at once.
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
 
+// The start of a regular file: its first `limit` bytes, or all of it when it
+// is shorter, so that a file of any size costs at most `limit` bytes.
+// *size, when given, is the file's size as it stood when opened (a sparse
+// file's too, which takes nothing to find).  Fails as readWholeFile does.
+std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error = nullptr,
+                                         unsigned long long* size = nullptr);
+
 // Hands a file's content to `sink` piece by piece, from the start, until the
 // file ends or `sink` returns false; the file is never held whole.  False
 // (with the reason in *error) when it cannot be opened or read.
@@ -87,6 +94,19 @@ std::string replacementDirectory(std::string_view name);
 // that is not a regular file.  *directory, when given, is set to
 // replacementDirectory(name).
 bool canReplace(std::string_view name, std::string* error = nullptr, std::string* directory = nullptr);
+
+// replaceFile, with the old file set aside instead of dropped: it is
+// renamed (never copied) to its name followed by `suffix`, or by `suffix`
+// and "-2", "-3" and so on up to "-100", the first name that nothing holds
+// (no file, directory or symbolic link, dangling or not), in the directory
+// of the file that `name` denotes (the one a symbolic link in its place
+// points to); nothing is ever replaced by it.  The new content is written
+// and flushed (with the old file's mode) before the old file is renamed,
+// and takes its name at once after.  *aside is the path the old file now
+// has.  On failure the old file is under its own name, and the reason is
+// in *error.
+bool replaceSettingAside(std::string_view name, std::string_view content, std::string_view suffix,
+                         std::string* aside, std::string* error = nullptr);
 
 // Writes a file that must not exist yet (never replacing anything, not
 // following a link), mode 0644 at most, flushed to disk.

@@ -35,8 +35,8 @@ enum class ScoreFileRepair {
   Failed,    // no copy could be kept or the rewrite failed: left as found
 };
 
-// A score file that is not 4,275 bytes long is damaged: a copy of it as
-// found is kept beside it, the sysop is told what was found (its size and
+// A score file that is not 4,275 bytes long is damaged: it is set aside as
+// found beside it (renamed, not copied), the sysop is told what was found (its size and
 // the whole records read), and it is rewritten from its whole records.
 // The caller holds the lock.  `file` is the score file as just read there.
 ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile& file, const CallDates& dates,

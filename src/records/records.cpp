@@ -86,7 +86,7 @@ bool Records::GenerateWeekLetters() {
 
 bool Records::LoadWeekLetters() {
   if (lettersLoaded_) return true;
-  const DataFile file = ReadDataFile(DataFilePath(kLettersFileName));
+  const DataFile file = ReadLettersFile(DataFilePath(kLettersFileName));
   if (file.state != FileState::Read) {
     term_.SysopNote("Cannot read the letters file " +
                     (file.state == FileState::Missing ? absolutePath(DataFilePath(kLettersFileName)) + ": it is missing"
@@ -128,9 +128,9 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
     if (!lock.held()) note("Cannot lock " + lock.error() + "; going on without the lock");
     const std::string scorePath = DataFilePath(kScoreFileName);
     // The score file read once: as found, or as rewritten after a mend.
-    DataFile file = ReadDataFile(scorePath);
+    DataFile file = ReadScoreFile(scorePath);
     const ScoreFileRepair repair = MendDamagedScoreFile(scorePath, file, settings_.dates, note);
-    if (repair == ScoreFileRepair::Mended) file = ReadDataFile(scorePath);
+    if (repair == ScoreFileRepair::Mended) file = ReadScoreFile(scorePath);
     LoadedScoreTable loaded;
     if (repair == ScoreFileRepair::Failed) {
       note("This call's result was not stored");
