@@ -502,7 +502,8 @@ int makeTemporary(const Target& t, std::string& temp, std::string* error) {
   static unsigned counter = 0;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = joinPath(t.dir, "." + t.base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    temp = joinPath(t.dir, "." + t.base + ".tmp-" + temporaryHostTag() + "-" + std::to_string(getpid()) + "-" +
+                               std::to_string(++counter));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -708,45 +709,77 @@ bool writeNewFile(std::string_view name, std::string_view content, std::string* 
   return true;
 }
 
+const std::string& temporaryHostTag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) std::strcpy(name, "localhost");
+    std::string out;
+    for (const char* c = name; *c && out.size() < 32; ++c) {
+      const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.';
+      out += plain ? *c : '_';
+    }
+    return out;
+  }();
+  return tag;
+}
+
 namespace {
 
-// The process id in a name that replaceFile gave its temporary file
-// (".NAME.tmp-PID-N"), or 0 for any other name.
-long temporaryOwner(std::string_view n) {
-  if (n.size() < 2 || n.front() != '.') return 0;
-  const size_t tag = n.rfind(".tmp-");
-  if (tag == std::string_view::npos || tag == 0) return 0;
-  std::string_view rest = n.substr(tag + 5);
-  const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size() || dash > 9) return 0;
+// The writer named in a temporary file's name after ".NAME.tmp-": the host
+// and the process id of "HOST-PID-N" (an empty host for the older "PID-N").
+struct TemporaryWriter {
+  std::string host;
+  long pid = 0;
+};
+
+std::optional<TemporaryWriter> temporaryWriter(std::string_view rest) {
   auto digits = [](std::string_view d) {
+    if (d.empty() || d.size() > 9) return false;
     for (char c : d)
       if (c < '0' || c > '9') return false;
     return true;
   };
-  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
-  return std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+  const size_t last = rest.rfind('-');
+  if (last == std::string_view::npos || !digits(rest.substr(last + 1))) return std::nullopt;
+  const std::string_view head = rest.substr(0, last);
+  const size_t dash = head.rfind('-');
+  TemporaryWriter w;
+  const std::string_view pid = dash == std::string_view::npos ? head : head.substr(dash + 1);
+  if (!digits(pid)) return std::nullopt;
+  if (dash != std::string_view::npos) {
+    w.host = std::string(head.substr(0, dash));
+    if (w.host.empty()) return std::nullopt;
+  }
+  w.pid = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  return w;
 }
 
 bool processAlive(long pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 }  // namespace
 
-std::vector<std::string> removeStaleTemporaries(std::string_view dirName, int maxAgeSeconds) {
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files, int maxAgeSeconds) {
   std::vector<std::string> removed;
-  const std::string dir = dirName.empty() ? "" : resolvePath(dirName);
-  auto names = listDirectory(dir);
-  if (!names) return removed;
   const time_t now = ::time(nullptr);
-  for (const auto& n : *names) {
-    const long pid = temporaryOwner(n);
-    if (pid <= 0) continue;
-    const std::string path = joinPath(dir, n);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const bool old = now - st.st_mtime > maxAgeSeconds;
-    if (!old && processAlive(pid)) continue;
-    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  for (const std::string& file : files) {
+    Target t;
+    if (!replacementTarget(file, t, nullptr)) continue;
+    auto names = listDirectory(t.dir);
+    if (!names) continue;
+    const std::string prefix = "." + t.base + ".tmp-";
+    for (const auto& n : *names) {
+      if (n.size() <= prefix.size() || n.compare(0, prefix.size(), prefix) != 0) continue;
+      const auto writer = temporaryWriter(std::string_view(n).substr(prefix.size()));
+      if (!writer) continue;
+      const std::string path = joinPath(t.dir, n);
+      if (std::find(removed.begin(), removed.end(), path) != removed.end()) continue;
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const bool old = now - st.st_mtime > maxAgeSeconds;
+      const bool writerGone = writer->host == temporaryHostTag() && !processAlive(writer->pid);
+      if (!old && !writerGone) continue;
+      if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    }
   }
   return removed;
 }

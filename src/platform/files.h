@@ -112,12 +112,20 @@ bool replaceSettingAside(std::string_view name, std::string_view content, std::s
 // following a link), mode 0644 at most, flushed to disk.
 bool writeNewFile(std::string_view name, std::string_view content, std::string* error = nullptr);
 
-// The temporary files that replaceFile leaves when the process is killed
-// between making one and renaming it (".NAME.tmp-PID-N" in the directory
-// `dir`, "" the working directory) are removed when their process is gone
-// or when they are older than `maxAgeSeconds`.  A process that is alive may
-// still be writing its own.  Gives the paths removed.
-std::vector<std::string> removeStaleTemporaries(std::string_view dir, int maxAgeSeconds);
+// This machine's name as replaceFile puts it into a temporary file's name
+// (".NAME.tmp-HOST-PID-N"): the host name, with any byte other than a
+// letter, a digit or a dot as "_", at most 32 of them.
+const std::string& temporaryHostTag();
+
+// The temporary files that replaceFile leaves beside each of `files` when
+// the process is killed between making one and renaming it are removed,
+// but only when their writer is certainly gone: one made on this host
+// whose process is gone, or any older than `maxAgeSeconds` (the only test
+// for one of another host sharing the directory, whose processes cannot be
+// seen from here, and for a name without a host).  Nothing else is touched,
+// whatever its name: only the temporary names of `files` are looked at.
+// Gives the paths removed.
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files, int maxAgeSeconds);
 
 // Deletes a file; true when it is gone afterwards (also when it never was).
 bool removeFile(std::string_view name, std::string* error = nullptr);

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "records/data_file.h"
 #include "records/maintenance.h"
+#include "records/letters.h"
 #include "records/score_file.h"
 
 namespace vorda {
@@ -39,7 +40,7 @@ ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile&
 }
 
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
-                          const FileLock& lock, DataFile& scoreFile) {
+                          const FileLock& lock, DataFile& scoreFile, const std::vector<std::string>& bulletins) {
   auto unusable = [&](const std::string& why) {
     const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
     note("The game directory " + directory + " cannot take the game's files: " + why);
@@ -48,7 +49,9 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
 
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
 
-  for (const std::string& left : removeStaleTemporaries(dataDir, kStaleTemporarySeconds))
+  std::vector<std::string> ownFiles = {DataPath(dataDir, kScoreFileName), DataPath(dataDir, kLettersFileName)};
+  ownFiles.insert(ownFiles.end(), bulletins.begin(), bulletins.end());
+  for (const std::string& left : removeStaleTemporaries(ownFiles, kStaleTemporarySeconds))
     note("Removed " + left + ", left by a write that was cut short");
 
   // The directory itself, then (when it is a link) where the score file

@@ -4,7 +4,9 @@
 // it is rewritten, and temporary files left by a killed writer go.
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "records/data_file.h"
@@ -25,9 +27,11 @@ inline constexpr int kStaleTemporarySeconds = 300;
 // score file.  False when the directory cannot take the call's writes; the
 // sysop has been told why, naming the directory or the file.  `scoreFile`
 // is then the score file as read (after a mend, as rewritten), for the
-// maintenance that follows under the same lock.
+// maintenance that follows under the same lock.  The temporary files left
+// by a killed writer are looked for beside the score file, the letters
+// file and the `bulletins` written.
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
-                          const FileLock& lock, DataFile& scoreFile);
+                          const FileLock& lock, DataFile& scoreFile, const std::vector<std::string>& bulletins = {});
 
 enum class ScoreFileRepair {
   Sound,     // 4,275 bytes, missing or unreadable: nothing to do here

@@ -55,7 +55,8 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   FileLock lock(DataPath(dataDir, kLockFileName));
   WeekFiles result;
   DataFile scoreFile;
-  if (!PrepareGameDirectory(dataDir, callDates, [&](std::string_view m) { note(std::string(m)); }, lock, scoreFile))
+  if (!PrepareGameDirectory(dataDir, callDates, [&](std::string_view m) { note(std::string(m)); }, lock, scoreFile,
+                            hooks.bulletins))
     return result;
 
   // The week is worked out now, under the lock: a call that began before

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/dates.h"
 #include "records/letters.h"
@@ -38,6 +39,7 @@ struct MaintenanceHooks {
   std::function<void(std::string_view)> note;   // a message for the sysop
   UniformDraw draw;                             // the draws of the letters
   std::function<CallDates()> now;               // the dates of this moment; unset: the call's
+  std::vector<std::string> bulletins;           // the bulletins written (for their temporary files)
 };
 
 struct WeekFiles {

@@ -55,6 +55,8 @@ bool Records::EnsureCurrentWeek() {
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
   hooks.note = [this](std::string_view message) { term_.SysopNote(message); };
   hooks.now = [this] { return ComputeCallDates(term_.platform().calendar.now()); };
+  for (const std::string* bulletin : {&settings_.asciiBulletinPath, &settings_.colorBulletinPath})
+    if (BulletinEnabled(*bulletin)) hooks.bulletins.push_back(*bulletin);
   WeekFiles files = EnsureCurrentWeekFiles(settings_.dataDir, settings_.dates, settings_.WildcardCount, hooks);
   if (!files.ok) return false;
   settings_.dates = files.dates;

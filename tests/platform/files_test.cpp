@@ -365,23 +365,43 @@ TEST_F(FilesTest, WriteNewFileNeverReplacesAnything) {
   EXPECT_FALSE(fs::exists("elsewhere"));
 }
 
+// Only the door's own temporary names are looked at, and one goes only
+// when its writer is certainly gone: a dead process of this host's, or
+// (whatever host made it) a write older than the bound.
 TEST_F(FilesTest, LeftoverTemporariesOfDeadOrOldWritersAreRemoved) {
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
   waitpid(dead, nullptr, 0);
-  const std::string me = std::to_string(getpid()), gone = std::to_string(dead);
-  write(".VORDA.ply.tmp-" + gone + "-1", "x");  // its writer was killed
-  write(".VORDA.DAT.tmp-" + me + "-7", "x");    // a living writer's
-  write(".BULL.TXT.tmp-" + me + "-8", "x");     // a living writer's, but old
+  const std::string host = temporaryHostTag(), me = std::to_string(getpid()), gone = std::to_string(dead);
   const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  fs::last_write_time(".BULL.TXT.tmp-" + me + "-8", longAgo);
-  for (const char* other : {"VORDA.ply", ".hidden", ".x.tmp-12", ".x.tmp-1-2z", "x.tmp-1-2"}) write(other, "x");
-  fs::create_directory(".d.tmp-" + gone + "-2");
+  struct Case {
+    std::string name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".VORDA.ply.tmp-" + host + "-" + gone + "-1", false, true},   // this host's writer was killed
+      {".VORDA.DAT.tmp-" + host + "-" + me + "-7", false, false},    // this host's writer is alive
+      {".BULL.TXT.tmp-" + host + "-" + me + "-8", true, true},       // alive, but the write is old
+      {".VORDA.ply.tmp-other.host-" + gone + "-2", false, false},    // another host's: by age only
+      {".VORDA.DAT.tmp-other-host-" + gone + "-3", true, true},
+      {".VORDA.ply.tmp-" + gone + "-4", false, false},               // no host named: by age only
+      {".VORDA.ply.tmp-" + gone + "-5", true, true},
+      {".notes.tmp-2027-01", true, false},                           // the sysop's own files
+      {".budget.tmp-1-2", true, false},
+      {".thesis.tmp-4194000-7", true, false},
+      {".VORDA.ply.tmp-x-" + gone, true, false},                     // not a name the door makes
+      {"VORDA.ply", true, false},
+  };
+  for (const Case& c : cases) {
+    write(c.name, "x");
+    if (c.old) fs::last_write_time(c.name, longAgo);
+  }
+  fs::create_directory(".VORDA.ply.tmp-" + host + "-" + gone + "-9");
 
-  const auto removed = removeStaleTemporaries("", 300);
-  EXPECT_EQ(removed.size(), 2u);
-  EXPECT_EQ(entries(), (std::vector<std::string>{".VORDA.DAT.tmp-" + me + "-7", ".d.tmp-" + gone + "-2", ".hidden",
-                                                 ".x.tmp-1-2z", ".x.tmp-12", "VORDA.ply", "x.tmp-1-2"}));
+  const auto removed = removeStaleTemporaries({"vorda.PLY", "VORDA.DAT", "BULL.TXT"}, 300);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+  EXPECT_EQ(removed.size(), 4u);
+  EXPECT_TRUE(fs::is_directory(".VORDA.ply.tmp-" + host + "-" + gone + "-9"));
 }
 
 TEST_F(FilesTest, RemoveFile) {

@@ -157,7 +157,7 @@ TEST_F(GameDirectory, TemporaryFilesOfAKilledWriterAreRemovedAtStartUp) {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  const std::string left = ".VORDA.ply.tmp-" + std::to_string(gone) + "-4";
+  const std::string left = ".VORDA.ply.tmp-" + temporaryHostTag() + "-" + std::to_string(gone) + "-4";
   dir.write(left, "half a score file");
   RecordsCall call(dir);
   ASSERT_TRUE(call.records.EnsureCurrentWeek());
