@@ -21,7 +21,7 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
   const std::optional<std::string> found = findNamedFile(dropFileName);
   if (found) session.dropFileKind = detectDropFileKind(session.dropFilePath);
   if (session.dropFileKind == DropFileKind::Unrecognised) {
-    if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
+    if (error) *error = "ERROR: " + ShownDropFileName(session) + " not found or BBS type not recognized.";
     return std::nullopt;
   }
   if (!readDropFileAt(session, *found, error, notes)) return std::nullopt;
