@@ -58,7 +58,7 @@ struct DoorSession {
 // for the screen, with the name as given (the file's real name) beside it
 // when that differs, so that the sysop can find the file.
 inline std::string ShownDropFileName(const DoorSession& session) {
-  if (session.dropFilePath == session.dropFileName) return session.dropFilePath;
+  if (session.dropFileName.empty() || session.dropFilePath == session.dropFileName) return session.dropFilePath;
   return session.dropFilePath + " (" + session.dropFileName + ")";
 }
 

@@ -291,7 +291,7 @@ class LineGatherer {
 constexpr size_t kPcBoardBlock = 127;
 
 std::string tooShortStart(const DoorSession& session) {
-  return "ERROR: drop file " + ShownDropFileName(session) + " (" + DropFileKindName(session.dropFileKind) +
+  return "ERROR: drop file " + session.dropFilePath + " (" + DropFileKindName(session.dropFileKind) +
          ") ends too early: it has ";
 }
 
@@ -334,7 +334,7 @@ bool readBlock(DoorSession& session, std::string_view block, std::string* error)
 
 bool knownKind(const DoorSession& session, std::string* error) {
   if (session.dropFileKind == DropFileKind::PcBoard || linesRead(session.dropFileKind) > 0) return true;
-  if (error) *error = "ERROR: " + ShownDropFileName(session) + " is of no drop-file kind the door reads.";
+  if (error) *error = "ERROR: " + session.dropFilePath + " is of no drop-file kind the door reads.";
   return false;
 }
 
@@ -356,7 +356,7 @@ bool readDropFile(DoorSession& session, std::string* error, std::vector<std::str
   if (!knownKind(session, error)) return false;
   const std::optional<std::string> path = findNamedFile(session.dropFileName);
   if (!path) {
-    if (error) *error = "ERROR: " + ShownDropFileName(session) + " not found or BBS type not recognized.";
+    if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
     return false;
   }
   return readDropFileAt(session, *path, error, notes);
@@ -378,7 +378,7 @@ bool readDropFileAt(DoorSession& session, const std::string& path, std::string* 
       },
       &reason);
   if (!read) {
-    if (error) *error = "ERROR: cannot read the drop file " + ShownDropFileName(session) + " (" + reason + ").";
+    if (error) *error = "ERROR: cannot read the drop file " + session.dropFilePath + " (" + reason + ").";
     return false;
   }
   if (block) return readBlock(session, head, error);

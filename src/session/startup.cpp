@@ -21,7 +21,7 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
   const std::optional<std::string> found = findNamedFile(dropFileName);
   if (found) session.dropFileKind = detectDropFileKind(session.dropFilePath);
   if (session.dropFileKind == DropFileKind::Unrecognised) {
-    if (error) *error = "ERROR: " + ShownDropFileName(session) + " not found or BBS type not recognized.";
+    if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
     return std::nullopt;
   }
   if (!readDropFileAt(session, *found, error, notes)) return std::nullopt;
@@ -38,7 +38,10 @@ std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const
     // The local screen is not ours yet; an empty line sets the message off
     // from whatever the BBS printed before.
     console += '\n' + error + '\n';
-    notes.push_back(error);
+    // The screen's message names the file upper-cased; the sysop's note
+    // has the name as given beside it, so that the file can be found.
+    const std::string& given = options.dropFileName;
+    notes.push_back(error.find(given) == std::string::npos ? error + " (" + given + ")" : error);
   }
   if (logNotes) logNotes->insert(logNotes->end(), notes.begin(), notes.end());
   if (!session) return std::nullopt;

@@ -16,8 +16,8 @@ def test_a_line_end_in_a_name_stays_in_its_note(binary, source):
         log = (w.read("vorda.log") or b"").decode("utf-8")
         lines = log.splitlines()
         check(len(lines) == 1, "not one line: %r" % log)
-        check(lines[0].endswith(" ERROR: NO\u25d9SUCH\u266a.SYS (no\u25d9such\u266a.sys) not found or BBS type not "
-                                "recognized."), "logged: %r" % log)
+        check(lines[0].endswith(" ERROR: NO\u25d9SUCH\u266a.SYS not found or BBS type not recognized. "
+                                "(no\u25d9such\u266a.sys)"), "logged: %r" % log)
 
 
 if __name__ == "__main__":
