@@ -57,6 +57,16 @@ bool Records::EnsureCurrentWeek() {
   hooks.now = [this] { return ComputeCallDates(term_.platform().calendar.now()); };
   for (const std::string* bulletin : {&settings_.asciiBulletinPath, &settings_.colorBulletinPath})
     if (BulletinEnabled(*bulletin)) hooks.bulletins.push_back(*bulletin);
+  // A league's letters are those of the week the lock finds.
+  UniformDraw weekDraw;
+  if (settings_.weekDraw) {
+    hooks.now = [this, &weekDraw] {
+      const CallDates now = ComputeCallDates(term_.platform().calendar.now());
+      weekDraw = settings_.weekDraw(now.WeekStart);
+      return now;
+    };
+    hooks.draw = [&weekDraw] { return weekDraw(); };
+  }
   WeekFiles files = EnsureCurrentWeekFiles(settings_.dataDir, settings_.dates, settings_.WildcardCount, hooks);
   if (!files.ok) return false;
   settings_.dates = files.dates;
@@ -79,7 +89,8 @@ void Records::ShowLettersProgress(int day) {
 bool Records::GenerateWeekLetters() {
   std::string error;
   const bool written = WriteWeekLetters(
-      DataFilePath(kLettersFileName), settings_.WildcardCount, SeededDraw(settings_.dates.Today),
+      DataFilePath(kLettersFileName), settings_.WildcardCount,
+      settings_.weekDraw ? settings_.weekDraw(settings_.dates.WeekStart) : SeededDraw(settings_.dates.Today),
       [this](int day) { ShowLettersProgress(day); },
       &error);
   if (!written) term_.SysopNote("Cannot write the letters file " + error);
@@ -163,6 +174,7 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
     WriteBulletins(shown);
   }
   Show(shown);
+  if (stored && settings_.turnStored) settings_.turnStored();
   if (!stored) {
     ClearPromptLine();
     term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3,

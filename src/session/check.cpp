@@ -9,6 +9,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/drop_file.h"
+#include "session/league.h"
 #include "session/text_helpers.h"
 
 namespace vorda {
@@ -131,6 +132,7 @@ void RunCheck(const StartupResult& startup, TextOut& out, TextOut& err) {
   }
   for (const std::string& line : DataFilesReport()) out << line << '\n';
   out << DescribePlayer(startup.session);
+  CheckLeagueSection(out, err);
   // Further sections, one line each.
 }
 

@@ -94,6 +94,25 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
 
+    if (name == "--standings" && (value == "league" || value.rfind("league:", 0) == 0)) {
+      const auto format = value == "league" ? StandingsFormat::Ascii : StandingsFormatNamed(value.substr(7));
+      if (!format) return fail("option '--standings=league:FORMAT' takes ascii, ansi, utf8 or json");
+      o.standings = o.standingsLeague = true;
+      o.standingsFormat = *format;
+      continue;
+    }
+    if (name == "--league-merge" || name == "--received" || name == "--sender" || name == "--protected") {
+      if (name == "--league-merge") {
+        if (hasValue) return fail("option '--league-merge' takes no value");
+        o.leagueMerge = true;
+      } else if (!hasValue) {
+        return fail("option '" + name + "' needs a value after '='");
+      } else {
+        (name == "--received" ? o.leagueReceived : name == "--sender" ? o.leagueSender : o.leagueProtected) = value;
+      }
+      continue;
+    }
+
     if (name == "--standings") {
       const auto format = hasValue ? StandingsFormatNamed(value) : StandingsFormat::Ascii;
       if (!format) return fail("option '--standings' takes ascii, ansi, utf8 or json, not '" + value + "'");
@@ -140,6 +159,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return fail("unrecognized option '" + name + "'");
   }
 
+  if ((!o.leagueReceived.empty() || !o.leagueSender.empty() || !o.leagueProtected.empty()) && !o.leagueMerge)
+    return fail("options '--received', '--sender' and '--protected' go with '--league-merge'");
+  if (o.leagueMerge && !positional.empty())
+    return fail("option '--league-merge' takes no drop file (a received file goes after '--received=')");
   if (o.standings && !positional.empty())
     return fail("option '--standings' takes no drop file (its format goes after '=', as in --standings=json)");
   if (!positional.empty()) {
@@ -206,6 +229,13 @@ std::string UsageText() {
          "  --standings[=FORMAT] print this week's standings from the score file in the\n"
          "                       working directory, then exit; FORMAT is ascii (the\n"
          "                       default), ansi, utf8 or json\n"
+         "  --standings=league[:FORMAT]  print the league's standings this board last\n"
+         "                       took in\n"
+         "  --league-merge       do the league's work of this board (take the hub's\n"
+         "                       standings in, send this board's results) or of the\n"
+         "                       hub (merge the boards' packets), then exit; from\n"
+         "                       the mailer's exec hook with --received=FILE\n"
+         "                       --sender=ADDRESS --protected=0|1\n"
          "  --help               show this help, then exit\n"
          "  --version            show the version, then exit\n"
          "\n"
