@@ -47,6 +47,10 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
     return false;
   };
 
+  if (lock.busy()) {
+    note(LockNotGranted(lock, kStartLockSeconds) + "; the caller was turned away");
+    return false;
+  }
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
 
   std::vector<std::string> ownFiles = {DataPath(dataDir, kScoreFileName), DataPath(dataDir, kLettersFileName)};
