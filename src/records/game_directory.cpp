@@ -53,7 +53,9 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   }
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
 
-  std::vector<std::string> ownFiles = {DataPath(dataDir, kScoreFileName), DataPath(dataDir, kLettersFileName)};
+  // The start-up probe's temporaries are named after the lock file.
+  std::vector<std::string> ownFiles = {DataPath(dataDir, kScoreFileName), DataPath(dataDir, kLettersFileName),
+                                       DataPath(dataDir, kLockFileName)};
   ownFiles.insert(ownFiles.end(), bulletins.begin(), bulletins.end());
   for (const std::string& left : removeStaleTemporaries(ownFiles, kStaleTemporarySeconds))
     note("Removed " + left + ", left by a write that was cut short");
