@@ -15,7 +15,7 @@ void AddFileLine(std::vector<std::string>& out, const std::string& label, const 
   switch (file.state) {
     case FileState::Missing: line += "missing"; break;
     case FileState::Unreadable: line += "cannot be read: " + file.error; break;
-    case FileState::Read: line += std::to_string(file.content.size()) + " bytes"; break;
+    case FileState::Read: line += std::to_string(file.size) + " bytes"; break;
   }
   out.push_back(line);
 }
@@ -26,7 +26,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
   std::vector<std::string> out;
 
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
-  const DataFile score = ReadDataFile(scorePath);
+  const DataFile score = ReadScoreFile(scorePath);
   AddFileLine(out, "score file", scorePath, score);
   if (score.state == FileState::Read) {
     const ScoreTable table = DecodeScoreTable(score.content, 0, 0);
@@ -38,7 +38,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
   }
 
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
-  const DataFile letters = ReadDataFile(lettersPath);
+  const DataFile letters = ReadLettersFile(lettersPath);
   AddFileLine(out, "letters file", lettersPath, letters);
   if (letters.state == FileState::Read) {
     out.push_back("letters file lines: " + std::to_string(splitLines(letters.content).size()));

@@ -348,7 +348,7 @@ bool parseDropFile(DoorSession& session, std::string_view content, std::string* 
   LineGatherer gather(size_t(linesRead(session.dropFileKind)));
   gather.feed(content);
   Lines lines = gather.finish();
-  gather.notes(session.dropFilePath, notes);
+  gather.notes(ShownDropFileName(session), notes);
   return readLines(session, lines, error);
 }
 
@@ -383,7 +383,7 @@ bool readDropFileAt(DoorSession& session, const std::string& path, std::string* 
   }
   if (block) return readBlock(session, head, error);
   Lines lines = gather.finish();
-  gather.notes(session.dropFilePath, notes);
+  gather.notes(ShownDropFileName(session), notes);
   return readLines(session, lines, error);
 }
 

@@ -40,7 +40,8 @@ def test_free_standard_error_gets_it_too(binary, source):
         check(door.wait_exit(5) == 0, "exit code not 0")
         message = "ERROR: NOSUCH/DOOR.SYS not found or BBS type not recognized."
         check(door.stderr_text() == "\n" + message + "\n", "stderr: %r" % door.stderr_text())
-        check(" " + message + "\n" in logged(w), "not in vorda.log: %r" % logged(w))
+        # The note has the name as given beside the upper-cased one.
+        check(" " + message + " (nosuch/door.sys)\n" in logged(w), "not in vorda.log: %r" % logged(w))
         check(bytes(door.caller.raw) == b"", "the caller got %r" % bytes(door.caller.raw))
 
 

@@ -159,10 +159,12 @@ TEST(DoorBinary, FailuresGoToStandardErrorWithExitCodeZero) {
     if (c.args.front() == "--check") {
       EXPECT_FALSE(std::filesystem::exists(folder.path() / "vorda.log")) << c.args.back();
     } else {
-      // Each line of the message once, after the date and time.
+      // Each line of the message once, after the date and time; a name the
+      // message upper-cases is beside it as given.
       std::string lastLine = c.err.substr(0, c.err.size() - 1);
       lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
-      EXPECT_NE(logged.find(" " + lastLine + "\n"), std::string::npos) << logged;
+      const std::string beside = c.args.back() == "nosuch.sys" ? " (nosuch.sys)" : "";
+      EXPECT_NE(logged.find(" " + lastLine + beside + "\n"), std::string::npos) << logged;
     }
   }
 }
