@@ -1,9 +1,11 @@
 #include "session/command_line.h"
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <string_view>
 
+#include "session/drop_file.h"
 #include "terminal/text_helpers.h"
 
 namespace vorda {
@@ -29,6 +31,24 @@ const char* transportName(TransportOption t) {
     case TransportOption::None: break;
   }
   return "";
+}
+
+// A paragraph cut into lines of at most 76 characters at its blanks (two
+// blanks after a full stop stay together with it).
+std::string Wrapped(std::string_view text) {
+  constexpr size_t kWidth = 76;
+  std::string out;
+  while (text.size() > kWidth) {
+    size_t cut = text.rfind(' ', kWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
+    if (cut == std::string_view::npos) break;
+    size_t end = cut;
+    while (end > 0 && text[end - 1] == ' ') --end;
+    out.append(text.substr(0, end)).append("\n");
+    text.remove_prefix(cut);
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  }
+  return out.append(text).append("\n");
 }
 
 }  // namespace
@@ -181,12 +201,10 @@ bool NamesNoDropFile(const std::vector<std::string>& args) {
 std::string UsageText() {
   return "Usage: vorda [OPTION]... [DROPFILE [CONFIG]]\n"
          "The daily word-grid game, run as a door of a BBS.\n"
-         "\n"
-         "DROPFILE is the drop file the BBS wrote for the caller (DORINFO*.DEF,\n"
-         "DOOR.SYS, DOOR32.SYS, INFO.BBS, CALLINFO.BBS, SF*.DAT, CHAIN.TXT,\n"
-         "PCBOARD.SYS or DOBBS.BAT); without it the door runs in local mode for\n"
-         "the sysop.  CONFIG is the configuration file (default VORDA.CFG);\n"
-         "everything after DROPFILE counts, joined by blanks.\n"
+         "\n" +
+         Wrapped("DROPFILE is the drop file the BBS wrote for the caller (" + KnownDropFileNames() +
+                 "); without it the door runs in local mode for the sysop.  CONFIG is the configuration file "
+                 "(default VORDA.CFG); everything after DROPFILE counts, joined by blanks.") +
          "\n"
          "Where the caller is (default: as the drop file says):\n"
          "  --stdio              on standard input and output\n"

@@ -24,7 +24,7 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
     if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
     return std::nullopt;
   }
-  if (!readDropFileAt(session, *found, error, notes)) return std::nullopt;
+  if (!ReadDropFileAt(session, *found, error, notes)) return std::nullopt;
   return session;
 }
 

@@ -46,7 +46,7 @@ DoorSession parsed(DropFileKind kind, std::string_view content) {
   s.dropFilePath = "TEST";
   s.dropFileKind = kind;
   std::string error;
-  EXPECT_TRUE(parseDropFile(s, content, &error)) << error;
+  EXPECT_TRUE(ParseDropFile(s, content, &error)) << error;
   return s;
 }
 
@@ -205,7 +205,7 @@ TEST(DropFile, TooShortForItsKind) {
     s.dropFilePath = "C:\\DROP";
     s.dropFileKind = c.kind;
     std::string error;
-    EXPECT_FALSE(parseDropFile(s, c.content, &error));
+    EXPECT_FALSE(ParseDropFile(s, c.content, &error));
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(s.userName, "Unknown");  // left as it was
   }
