@@ -60,6 +60,7 @@ std::string DescribeSession(const DoorSession& s, bool remote) {
   field(out, "graphics" + from(at.graphics), s.graphics);
   field(out, "minutes left" + from(at.minutes), s.minutesLeft);
   field(out, "transport named by the drop file", DescribeTransport(s.transport));
+  if (!s.dropFileMend.empty()) field(out, "read for its BBS (" + kind + ")", s.dropFileMend);
   if (row && row->details) out += row->details(s);
   field(out, "caller on a line", remote ? "yes" : "no");
   return out;

@@ -153,6 +153,13 @@ void readDoor32Sys(DoorSession& s, const DropFileText& t) {
   s.userName = noAlias ? t.line(6) : t.line(7);
   s.door32Alias = !noAlias;
   s.minutesLeft = t.line(9);
+  // WWIV (line 4 names the BBS program: "WWIV 5.9.0") writes the time left
+  // in seconds on Linux; every other BBS writes minutes.
+  if (upperAscii(t.line(4)).rfind("WWIV", 0) == 0) {
+    s.minutesLeft = std::to_string(WholeNumber(t.line(9)) / 60);
+    s.dropFileMend = "line 4 names " + t.line(4) + ", which writes line 9 in seconds: " + t.line(9) +
+                     " seconds are " + s.minutesLeft + " minutes";
+  }
   int64_t emulation = WholeNumber(t.line(10));
   // 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 and up newer ANSI-based ones.
   s.graphics = emulation <= 0 ? "0" : emulation == 2 ? "2" : "1";

@@ -54,6 +54,8 @@ void checkFields(const vorda::DoorSession& s, DropFileKind kind) {
     for (const std::string* field : {&s.userName, &s.connectSpeed, &s.commPort, &s.graphics, &s.minutesLeft})
       check(field->find_first_of("\r\n\x1A") == std::string::npos);
   if (kind != DropFileKind::DoorSys && kind != DropFileKind::Door32Sys) check(s.transport == defaults.transport);
+  // Only WWIV's DOOR32.SYS is read otherwise than its kind says: line 9 in seconds.
+  if (!s.dropFileMend.empty()) check(kind == DropFileKind::Door32Sys && isInteger(s.minutesLeft));
   if (kind != DropFileKind::Door32Sys)
     check(s.door32CommType == defaults.door32CommType && s.door32Handle == defaults.door32Handle);
 

@@ -127,6 +127,13 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
        "graphics (DOOR32.SYS line 10): 1\nminutes left (DOOR32.SYS line 9): 33\n"
        "transport named by the drop file: socket 5\ncomm type (DOOR32.SYS line 1): 2\n"
        "handle (DOOR32.SYS line 2): 5\ncaller on a line: yes\n"},
+      {{"--check", "wwiv/door32.sys"},
+       "drop file: wwiv/door32.sys (DOOR32.SYS)\ncaller's name (DOOR32.SYS line 7): Locutus\n"
+       "connect speed (DOOR32.SYS line 3): 38400 Baud\nport (DOOR32.SYS lines 1 and 2): 0\n"
+       "graphics (DOOR32.SYS line 10): 1\nminutes left (DOOR32.SYS line 9): 8\n"
+       "transport named by the drop file: none\n"
+       "read for its BBS (DOOR32.SYS): line 4 names WWIV 5.9.0, which writes line 9 in seconds: 480 seconds "
+       "are 8 minutes\ncomm type (DOOR32.SYS line 1): 0\nhandle (DOOR32.SYS line 2): 6\ncaller on a line: yes\n"},
   };
   for (const auto& c : cases) {
     Outcome r = door(c.args);
