@@ -198,6 +198,17 @@ bool NamesNoDropFile(const std::vector<std::string>& args) {
   return !dropFile;
 }
 
+bool NamesDoorCommand(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--check" || arg == "--help" || arg == "--version" || arg == "--standings" ||
+        arg.rfind("--standings=", 0) == 0 || arg.rfind("--check=", 0) == 0 || arg.rfind("--help=", 0) == 0 ||
+        arg.rfind("--version=", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
 std::string UsageText() {
   return "Usage: vorda [OPTION]... [DROPFILE [CONFIG]]\n"
          "The daily word-grid game, run as a door of a BBS.\n"
@@ -220,19 +231,28 @@ std::string UsageText() {
          "                       the caller is on standard input and output\n"
          "\n"
          "Other options:\n"
-         "  --check              show what the door reads from its files, then exit\n"
+         "  --check              run the start-up's checks without starting a call:\n"
+         "                       show what the door reads from its files and whether\n"
+         "                       it would start, then exit\n"
          "  --standings[=FORMAT] print this week's standings from the score file in the\n"
          "                       working directory, then exit; FORMAT is ascii (the\n"
          "                       default), ansi, utf8 or json\n"
          "  --help               show this help, then exit\n"
          "  --version            show the version, then exit\n"
          "\n"
-         "To try a BBS's command line by hand, run it in the game's directory with\n"
-         "--check in front: it shows what the door reads from the drop file and its\n"
-         "files, and the name the caller plays under.\n"
+         "To try a BBS's command line by hand, run it in the game's directory, as\n"
+         "the user the BBS runs as, with --check in front: it shows what the door\n"
+         "reads from the drop file and its files, the transport it would use and\n"
+         "the name the caller plays under, and ends with \"the door would start: yes\"\n"
+         "or \"the door would not start:\" and the cause.  It writes nothing.\n"
          "\n"
          "Messages for the sysop go to vorda.log in the working directory (to the\n"
-         "system log when vorda.log cannot be written), never to the caller.\n";
+         "system log when vorda.log cannot be written), never to the caller.\n"
+         "\n"
+         "Exit status: a door started by a BBS always exits with 0.  --check,\n"
+         "--standings, --help and --version exit with 0 when done, 1 when the door\n"
+         "would not start or the score file is missing or damaged, and 2 for a\n"
+         "usage error (the message on standard error, nothing on standard output).\n";
 }
 
 std::string VersionText() { return "vorda " VORDA_VERSION "\n"; }

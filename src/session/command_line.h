@@ -61,6 +61,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // it answers for a command line that does not parse too.
 bool NamesNoDropFile(const std::vector<std::string>& args);
 
+// True when the arguments hold one of the door's own commands (--check,
+// --standings, --help, --version): a command the sysop or cron runs, which
+// exits as a command does, not as a door.  Looks at the arguments alone,
+// so it answers for a command line that does not parse too.
+bool NamesDoorCommand(const std::vector<std::string>& args);
+
 // What --help and --version print (each ends with a line end), and the
 // hint after a command-line error.
 std::string UsageText();

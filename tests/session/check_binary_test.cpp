@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fake/unprivileged.h"
+
 namespace {
 
 const std::string kFixtures = std::string(VORDA_SOURCE_DIR) + "/tests/session/dropfiles";
@@ -49,15 +51,19 @@ class RunFolder {
 };
 
 // The door run in `folder` with no standard input, its output and errors
-// in files.
-Outcome door(const std::vector<std::string>& args, const RunFolder& folder = RunFolder()) {
+// in files; `asBbsUser`: as an ordinary user (see RunUnprivileged), as a
+// BBS runs it, so that file modes count even when the tests run as root.
+Outcome door(const std::vector<std::string>& args, const RunFolder& folder = RunFolder(), bool asBbsUser = false) {
   std::string stem = (folder.path().parent_path() / ("vorda-run-" + std::to_string(getpid()) + "-")).string();
   std::string cmd = "cd " + quoted(folder.path().string()) + " && " + quoted(VORDA_BINARY);
   for (const auto& a : args) cmd += " " + quoted(a);
   cmd += " </dev/null >" + quoted(stem + "out") + " 2>" + quoted(stem + "err");
-  int status = std::system(cmd.c_str());
+  auto run = [&cmd] {
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
   Outcome r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.exitCode = asBbsUser ? vorda::test::RunUnprivileged(run) : run();
   r.out = slurp(stem + "out");
   r.err = slurp(stem + "err");
   std::filesystem::remove(stem + "out");
@@ -74,12 +80,15 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
        "drop file: none (local mode)\ncaller's name (local mode): Unknown\n"
        "connect speed (local mode): 0 BAUD,N,8,1\nport (local mode): 0\ngraphics (local mode): 1\n"
        "minutes left (local mode): 20\ntransport named by the drop file: none\ncaller on a line: no\n"
+       "transport the door will use: none: local mode, the sysop plays at this terminal\n"
        "configuration file: VORDA.CFG\n"},
       {{"--check", "dorinfo1.def", "my", "door.cfg"},
        "drop file: dorinfo1.def (DORINFO)\ncaller's name (DORINFO lines 7 and 8): Mary-Ann Smith\n"
        "connect speed (DORINFO line 5): 2400 BAUD,N,8,1\nport (DORINFO line 4): 2\n"
        "graphics (DORINFO line 10): 1\nminutes left (DORINFO line 12): 45\n"
-       "transport named by the drop file: none\ncaller on a line: yes\nconfiguration file: my door.cfg\n"},
+       "transport named by the drop file: none\ncaller on a line: yes\n"
+       "transport the door will use: standard input and output (DORINFO names no line, and there is no --local)\n"
+       "configuration file: my door.cfg\n"},
       {{"--check", "Door.Sys"},
        "drop file: Door.Sys (DOOR.SYS)\ncaller's name (DOOR.SYS line 10): John O'Brien-Smith\n"
        "connect speed (DOOR.SYS line 2): 9600 Baud\nport (DOOR.SYS line 1): 1\ngraphics (DOOR.SYS line 20): 1\n"
@@ -137,22 +146,23 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
   };
   for (const auto& c : cases) {
     Outcome r = door(c.args);
-    EXPECT_EQ(r.exitCode, 0) << c.args.back();
+    // The fixtures' folder has no configuration, so no door would start there.
+    EXPECT_EQ(r.exitCode, 1) << c.args.back();
     EXPECT_EQ(r.out.substr(0, c.report.size()), c.report) << c.args.back() << "\n" << r.err;
+    EXPECT_NE(r.out.find("\nthe door would not start: cannot read the configuration file"), std::string::npos)
+        << r.out;
   }
 }
 
-TEST(DoorBinary, FailuresGoToStandardErrorWithExitCodeZero) {
-  // Standard error here is a file, not the caller's line: every message
-  // goes there; a call also logs it, --check writes no file.
+TEST(DoorBinary, StartupFailuresGoToStandardErrorAndTheLogWithExitCodeZero) {
+  // Standard error here is a file, not the caller's line: the message goes
+  // there, and into vorda.log; the BBS gets exit code 0 whatever happened.
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"--check", "nosuch.sys"}, "\nERROR: NOSUCH.SYS not found or BBS type not recognized.\n"},
-      {{"nosuch.sys"}, "\nERROR: NOSUCH.SYS not found or BBS type not recognized.\n"},
-      {{"--check", "two/dorinfo?.def"}, "\nERROR: TWO/DORINFO?.DEF not found or BBS type not recognized.\n"},
-      {{"--check", "short/door.sys"},
+      {{"nosuch.sys"}, "\nERROR: NOSUCH.SYS not found or BBS type not recognized: there is no file "},
+      {{"short/door.sys"},
        "\nERROR: drop file SHORT/DOOR.SYS (DOOR.SYS) ends too early: it has 12 lines, the door reads 20.\n"},
       {{"--bogus", "door.sys"}, "vorda: unrecognized option '--bogus'\nTry 'vorda --help' for more information.\n"},
   };
@@ -161,16 +171,42 @@ TEST(DoorBinary, FailuresGoToStandardErrorWithExitCodeZero) {
     Outcome r = door(c.args, folder);
     EXPECT_EQ(r.exitCode, 0) << c.args.back();
     EXPECT_EQ(r.out, "") << c.args.back();
-    EXPECT_EQ(r.err, c.err) << c.args.back();
-    const std::string logged = folder.log();
-    if (c.args.front() == "--check") {
-      EXPECT_FALSE(std::filesystem::exists(folder.path() / "vorda.log")) << c.args.back();
-    } else {
-      // Each line of the message once, after the date and time.
-      std::string lastLine = c.err.substr(0, c.err.size() - 1);
-      lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
-      EXPECT_NE(logged.find(" " + lastLine + "\n"), std::string::npos) << logged;
-    }
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
+    // Each line of the message once, after the date and time.
+    std::string lastLine = r.err.substr(0, r.err.size() - 1);
+    lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
+    EXPECT_NE(folder.log().find(" " + lastLine + "\n"), std::string::npos) << folder.log();
+  }
+}
+
+TEST(DoorBinary, TheDoorsOwnCommandsExitAsCommandsDo) {
+  // 0 done, 1 would not start or no score file, 2 a usage error with the
+  // message on standard error alone; none of them writes a file.
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;  // how standard error starts
+    bool out;         // something on standard output
+  } cases[] = {
+      {{"--help"}, 0, "", true},
+      {{"--version"}, 0, "", true},
+      {{"--check", "nosuch.sys"}, 1, "ERROR: NOSUCH.SYS not found or BBS type not recognized: there is no file ", true},
+      {{"--check", "two/dorinfo?.def"}, 1, "ERROR: the drop file two/dorinfo?.def matches 2 files, ", true},
+      {{"--check", "short/door.sys"},
+       1, "ERROR: drop file SHORT/DOOR.SYS (DOOR.SYS) ends too early: it has 12 lines, the door reads 20.\n", true},
+      {{"--standings"}, 1, "vorda: there is no score file ", false},
+      {{"--standings=ansii"}, 2, "vorda: option '--standings' takes ascii, ansi, utf8 or json, not 'ansii'\n", false},
+      {{"--check", "--bogus", "door.sys"}, 2, "vorda: unrecognized option '--bogus'\nTry 'vorda --help'", false},
+      {{"--help=x"}, 2, "vorda: option '--help' takes no value\n", false},
+      {{"--check", "--socket=x", "door.sys"}, 2, "vorda: option '--socket' needs a file descriptor number", false},
+  };
+  for (const auto& c : cases) {
+    RunFolder folder;
+    Outcome r = door(c.args, folder);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.back() << "\n" << r.err;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
+    EXPECT_EQ(!r.out.empty(), c.out) << c.args.back() << "\n" << r.out;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "vorda.log")) << c.args.back();
   }
 }
 
@@ -190,7 +226,7 @@ TEST(DoorBinary, CheckShowsNoControlByteOfTheDropFileAndNotesACutLine) {
   EXPECT_NE(r.out.find("plays as: Evil?[2j?name ("), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("connect speed (DOOR.SYS line 2): " + std::string(1024, '9') + " Baud\n"), std::string::npos);
   // The note first; the folder has no configuration, which --check reports after it.
-  EXPECT_EQ(r.err.rfind("drop file DOOR.SYS: line 2 is longer than 1024 bytes; the door takes its first 1024.\n", 0),
+  EXPECT_EQ(r.err.rfind("vorda: warning: drop file DOOR.SYS: line 2 is longer than 1024 bytes; the door takes its first 1024.\n", 0),
             0u)
       << r.err;
 }
@@ -199,6 +235,7 @@ TEST(DoorBinary, HelpAndVersion) {
   Outcome help = door({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("Usage: vorda [OPTION]... [DROPFILE [CONFIG]]\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("\nExit status: a door started by a BBS always exits with 0."), std::string::npos);
   EXPECT_EQ(help.err, "");
   Outcome version = door({"--version"});
   EXPECT_EQ(version.exitCode, 0);

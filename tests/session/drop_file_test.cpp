@@ -273,8 +273,12 @@ TEST_F(DropFileFolder, TheFileTheBbsNamedNotAStaleOneInAnotherCase) {
         ASSERT_TRUE(start) << c.given << ": " << console;
         EXPECT_EQ(start->session.userName.substr(0, std::string(c.userName).size()), c.userName) << c.given;
       } else {
+        // Neither is the name as written: the message names both.
         EXPECT_FALSE(start) << c.given;
-        EXPECT_EQ(console, "\nERROR: " + options.dropFilePath + " not found or BBS type not recognized.\n");
+        const std::string node = std::filesystem::canonical(dir_).string() + "/node-" + k.lower + "/";
+        EXPECT_EQ(console, "\nERROR: there is no drop file " + c.given + " as written, and 2 files differ from it "
+                           "only in case, " + node + k.upper + " and " + node + k.lower +
+                           "; the door does not guess which one is meant.\n");
       }
     }
   }
