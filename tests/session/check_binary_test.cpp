@@ -3,6 +3,9 @@
 
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +232,89 @@ TEST(DoorBinary, CheckShowsNoControlByteOfTheDropFileAndNotesACutLine) {
   EXPECT_EQ(r.err.rfind("vorda: warning: drop file DOOR.SYS: line 2 is longer than 1024 bytes; the door takes its first 1024.\n", 0),
             0u)
       << r.err;
+}
+
+// Every name below `dir`, with its size and time, to tell that nothing was
+// written.
+std::vector<std::string> folderState(const std::filesystem::path& dir) {
+  std::vector<std::string> state;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    state.push_back(e.path().string() + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) +
+                    "." + std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode));
+  }
+  std::sort(state.begin(), state.end());
+  return state;
+}
+
+void giveAll(const std::filesystem::path& dir) {
+  vorda::test::GiveToUnprivileged(dir.c_str());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    vorda::test::GiveToUnprivileged(e.path().c_str());
+}
+
+// What stopped real calls, each tried with --check as the BBS's user: the
+// check names the cause, exits 1 and writes nothing; a good set-up (and one
+// whose damage the next call mends) exits 0.
+TEST(DoorBinary, CheckNamesWhatWouldStopACall) {
+  using Setup = void (*)(const RunFolder&);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    Setup setup;
+    int exitCode;
+    std::string said;  // in the last line of the report ("" for yes) and on standard error
+  } cases[] = {
+      {"ENiGMA's DOOR32.SYS (handle -1) and no transport option", {"--check", "enigma/door32.sys"}, nullptr, 1,
+       "the caller's line cannot be used: the caller's socket (descriptor -1) is not open"},
+      {"--telnet on standard I/O", {"--check", "--telnet", "wwiv/door32.sys"}, nullptr, 1,
+       "the caller's line cannot be used: telnet is spoken only on a socket"},
+      {"a connect-back address of another machine", {"--check", "--connect=example.com:23", "wwiv/door32.sys"},
+       nullptr, 1, "\"example.com\" is not an address of this machine"},
+      {"a game directory the BBS's user cannot write", {"--check", "--stdio", "wwiv/door32.sys"},
+       [](const RunFolder& f) { std::filesystem::permissions(f.path(), std::filesystem::perms(0555)); }, 1,
+       "cannot take the game's files: no file can be made there"},
+      {"a read-only score file", {"--check", "--stdio", "wwiv/door32.sys"},
+       [](const RunFolder& f) {
+         f.write("VORDA.ply", std::string(4275, '\0'));
+         std::filesystem::permissions(f.path() / "VORDA.ply", std::filesystem::perms(0444));
+       },
+       1, "the score file cannot be replaced"},
+      {"a lock file that is a link", {"--check", "--stdio", "wwiv/door32.sys"},
+       [](const RunFolder& f) { std::filesystem::create_symlink("/dev/null", f.path() / "VORDA.lck"); }, 1,
+       "the lock file cannot be locked"},
+      {"no configuration", {"--check", "--stdio", "wwiv/door32.sys"},
+       [](const RunFolder& f) { std::filesystem::remove(f.path() / "VORDA.CFG"); }, 1,
+       "cannot read the configuration file"},
+      {"a good set-up", {"--check", "--stdio", "wwiv/door32.sys"}, nullptr, 0, ""},
+      {"a damaged score file, which the next call mends", {"--check", "--stdio", "wwiv/door32.sys"},
+       [](const RunFolder& f) { f.write("VORDA.ply", std::string(1000, '\0')); }, 0,
+       "VORDA.ply, 1000 bytes: damaged (a score file is 4,275 bytes); the next call keeps a copy and mends it"},
+  };
+  for (const Case& c : cases) {
+    RunFolder folder;
+    std::string config = "VORDA\r\nThe Test BBS\r\nAnn\r\nLee\r\n\r\n3\r\n0\r\n0\r\n2\r\nVORDA.BLT\r\nNONE\r\nNO\r\n" +
+                         std::string(VORDA_SOURCE_DIR) + "/data/dict\r\n";
+    folder.write("VORDA.CFG", config);
+    std::filesystem::create_directory(folder.path() / "enigma");
+    folder.write("enigma/door32.sys", "2\r\n-1\r\n38400\r\nENiGMA 1/2\r\n1\r\nJean Picard\r\nLocutus\r\n10\r\n30\r\n1\r\n1\r\n");
+    if (c.setup) c.setup(folder);
+    giveAll(folder.path());
+    const std::vector<std::string> before = folderState(folder.path());
+    Outcome r = door(c.args, folder, true);
+    EXPECT_EQ(folderState(folder.path()), before) << c.what << ": a file was written";
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.out << r.err;
+    const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(last, "the door would start: yes\n") << c.what << "\n" << r.err;
+    } else {
+      EXPECT_EQ(last.rfind("the door would not start: ", 0), 0u) << c.what << ": " << last;
+      EXPECT_NE(last.find(c.said), std::string::npos) << c.what << ": " << last;
+    }
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.what << ": " << r.err;
+  }
 }
 
 TEST(DoorBinary, HelpAndVersion) {
