@@ -86,13 +86,18 @@ bool standardErrorIsFreeOf(const std::vector<int>& callerFds, bool controllingTe
 }
 
 void StartupReport::report(std::string_view text) const {
-  if (toStderr_) writeAll(STDERR_FILENO, text);
+  // On standard error each line is shown as in vorda.log, a control
+  // character as its picture: a drop file's path or a name from outside
+  // must not start a sequence on the sysop's terminal.
+  std::string shown;
   while (!text.empty()) {
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
+    if (toStderr_) shown += cp437ToUtf8(line, true) + (end == std::string_view::npos ? "" : "\n");
     if (!line.empty()) appendToLog(logPath_, line);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
+  if (toStderr_) writeAll(STDERR_FILENO, shown);
 }
 
 void HeadlessConsole::note(std::string_view message) {

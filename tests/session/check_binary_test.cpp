@@ -317,6 +317,20 @@ TEST(DoorBinary, CheckNamesWhatWouldStopACall) {
   }
 }
 
+// A drop file's path is outside input: on the sysop's terminal its control
+// bytes are shown as their pictures (as in vorda.log), never sent raw.
+TEST(DoorBinary, StartupErrorsOnStandardErrorAreEscaped) {
+  const std::string name = "NO\x1b[2J\x07.SYS";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--check", "--stdio", name},
+                                               std::vector<std::string>{"--stdio", name},
+                                               std::vector<std::string>{"--check", "--bogus\x1b[2J"}}) {
+    Outcome r = door(args);
+    EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << args.back() << ": " << r.err;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07"), std::string::npos) << args.back() << ": " << r.out;
+    EXPECT_NE(r.err.find("\u2190[2J"), std::string::npos) << r.err;  // ESC shown as its picture
+  }
+}
+
 TEST(DoorBinary, HelpAndVersion) {
   Outcome help = door({"--help"});
   EXPECT_EQ(help.exitCode, 0);
