@@ -90,8 +90,8 @@ std::string DescribeChosenTransport(const StartupResult& start) {
   auto from = [&](const char* option) {
     if (o.transport != TransportOption::None) return std::string(" (") + option + ")";
     if (start.session.transport.kind != DropTransportKind::None) return " (named by " + dropFile + ")";
-    return " (" + dropFile + " names no line" + (start.session.commPort == "0" ? " and its port is 0" : "") +
-           ", and there is no --local)";
+    if (start.session.commPort != "0") return " (" + dropFile + " names a port but no line)";
+    return " (" + dropFile + " names no line and its port is 0, and there is no --local)";
   };
   std::string text;
   switch (choice.kind) {

@@ -90,7 +90,7 @@ TEST(DoorBinary, CheckShowsWhatEachDropFileGives) {
        "connect speed (DORINFO line 5): 2400 BAUD,N,8,1\nport (DORINFO line 4): 2\n"
        "graphics (DORINFO line 10): 1\nminutes left (DORINFO line 12): 45\n"
        "transport named by the drop file: none\ncaller on a line: yes\n"
-       "transport the door will use: standard input and output (DORINFO names no line, and there is no --local)\n"
+       "transport the door will use: standard input and output (DORINFO names a port but no line)\n"
        "configuration file: my door.cfg\n"},
       {{"--check", "Door.Sys"},
        "drop file: Door.Sys (DOOR.SYS)\ncaller's name (DOOR.SYS line 10): John O'Brien-Smith\n"
