@@ -50,7 +50,7 @@ std::unique_ptr<RealLine> openLine(const TransportChoice& choice, std::vector<in
                                    std::string& error) {
   using Kind = TransportChoice::Kind;
   // What can be known before anything is opened refuses the line here.
-  if (CheckTransport(choice, error) != TransportCheck::Usable) return nullptr;
+  if (checkTransport(choice, error) != TransportCheck::Usable) return nullptr;
   int fd = -1;
   switch (choice.kind) {
     case Kind::None:
@@ -88,7 +88,7 @@ std::unique_ptr<RealLine> openLine(const TransportChoice& choice, std::vector<in
 
 }  // namespace
 
-TransportCheck CheckTransport(const TransportChoice& choice, std::string& error) {
+TransportCheck checkTransport(const TransportChoice& choice, std::string& error) {
   using Kind = TransportChoice::Kind;
   if (choice.telnet && (choice.kind == Kind::Stdio || choice.kind == Kind::Device)) {
     error = choice.kind == Kind::Stdio

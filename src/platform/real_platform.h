@@ -68,7 +68,7 @@ enum class TransportCheck {
   NotOpenHere,  // the inherited descriptor is not open in this process (a BBS opens it for a call)
   Refused,      // the door would refuse it
 };
-TransportCheck CheckTransport(const TransportChoice& choice, std::string& error);
+TransportCheck checkTransport(const TransportChoice& choice, std::string& error);
 
 class RealPlatform {
  public:

@@ -156,7 +156,7 @@ int RunCheck(const CommandLineOptions& options, const LocalDateTime& now, TextOu
     std::string line;
     field(line, "transport the door will use", DescribeChosenTransport(*start));
     out << line;
-    switch (CheckTransport(ChooseTransport(*start), error)) {
+    switch (checkTransport(ChooseTransport(*start), error)) {
       case TransportCheck::Usable: break;
       case TransportCheck::NotOpenHere:
         found.warning(error + " in this check; at a call the BBS must hand it to the door");
