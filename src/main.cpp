@@ -32,7 +32,7 @@
 
 namespace {
 
-vorda::LocalDateTime localNow() { return vorda::LocalDateTimeAt(std::time(nullptr)); }
+vorda::LocalDateTime localNow() { return vorda::localDateTimeAt(std::time(nullptr)); }
 
 // Where a message goes when it is not known yet whether a caller is on
 // standard I/O: a command line without a drop file (or with --local) is the

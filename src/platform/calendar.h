@@ -23,7 +23,7 @@ struct CivilDate {
 
 // Days from 1 January 1970 to a date, and the date of such a day count
 // (Howard Hinnant's civil-days algorithms, in 400-year eras).
-constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+constexpr int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -32,7 +32,7 @@ constexpr int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-constexpr CivilDate CivilFromDays(int64_t z) {
+constexpr CivilDate civilFromDays(int64_t z) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;

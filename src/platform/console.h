@@ -14,9 +14,9 @@ namespace vorda {
 // A key from the local keyboard.  `text` is the door's key text: one
 // character for an ordinary key, character 0 and the PC scan code for an
 // extended key (arrows, function keys).  An Alt chord has `alt` set, `scan`
-// the PC scan code of the key (Alt-R 19, Alt-H 35, Alt-J 36, Alt-X 45,
-// Alt-C 46, Alt-minus 130, Alt-equals 131) and `text` character 0 and that
-// scan code, which is what the BIOS hands a program that reads it as a key.
+// the PC scan code of the key (named in platform/scan_codes.h) and `text`
+// character 0 and that scan code, which is what the BIOS hands a program
+// that reads it as a key.
 struct ConsoleKey {
   std::string text;
   bool alt = false;

@@ -20,7 +20,7 @@ namespace vorda::curses {
 namespace {
 
 Library table;
-bool loaded = false;
+bool isLoaded = false;
 std::string failure;
 
 #ifdef VORDA_CURSES_LINKED
@@ -83,12 +83,12 @@ bool open() {
 
 }  // namespace
 
-bool Load(std::string& error) {
-  static const bool ok = [] { return loaded = open(); }();
+bool load(std::string& error) {
+  static const bool ok = [] { return isLoaded = open(); }();
   if (!ok) error = failure;
   return ok;
 }
 
-const Library& Loaded() { return table; }
+const Library& loaded() { return table; }
 
 }  // namespace vorda::curses

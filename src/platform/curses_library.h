@@ -4,7 +4,7 @@
 // terminfo library it brings (linked into the static door, or opened at run
 // time where the door is built against the shared library).  The console's
 // calls keep their usual names: after this header each one goes through the
-// table of entry points, which `curses::Load` fills once.  Include it in
+// table of entry points, which `curses::load` fills once.  Include it in
 // place of <curses.h>, and only in the console's own source.
 
 #include <curses.h>
@@ -35,16 +35,16 @@ struct Library {
 
 // Opens the library the first time; false, with the reason in `error`,
 // when it or one of its entry points cannot be had.
-bool Load(std::string& error);
-// The table, once Load has succeeded.
-const Library& Loaded();
+bool load(std::string& error);
+// The table, once load has succeeded.
+const Library& loaded();
 
 }  // namespace vorda::curses
 
 #ifndef VORDA_CURSES_TABLE_ONLY
 #undef mvwadd_wch
 #define mvwadd_wch(win, y, x, c) (wmove(win, y, x) == ERR ? ERR : wadd_wch(win, c))
-#define VORDA_CURSES_CALL(name) ::vorda::curses::Loaded().name
+#define VORDA_CURSES_CALL(name) ::vorda::curses::loaded().name
 #define newterm(...) VORDA_CURSES_CALL(newterm)(__VA_ARGS__)
 #define set_term(...) VORDA_CURSES_CALL(set_term)(__VA_ARGS__)
 #define delscreen(...) VORDA_CURSES_CALL(delscreen)(__VA_ARGS__)
@@ -78,10 +78,10 @@ const Library& Loaded();
 #undef COLOR_PAIRS
 #undef LINES
 #undef COLS
-#define stdscr (*::vorda::curses::Loaded().stdscrVar)
-#define curscr (*::vorda::curses::Loaded().curscrVar)
-#define COLORS (*::vorda::curses::Loaded().colorsVar)
-#define COLOR_PAIRS (*::vorda::curses::Loaded().colorPairsVar)
-#define LINES (*::vorda::curses::Loaded().linesVar)
-#define COLS (*::vorda::curses::Loaded().colsVar)
+#define stdscr (*::vorda::curses::loaded().stdscrVar)
+#define curscr (*::vorda::curses::loaded().curscrVar)
+#define COLORS (*::vorda::curses::loaded().colorsVar)
+#define COLOR_PAIRS (*::vorda::curses::loaded().colorPairsVar)
+#define LINES (*::vorda::curses::loaded().linesVar)
+#define COLS (*::vorda::curses::loaded().colsVar)
 #endif  // VORDA_CURSES_TABLE_ONLY

@@ -180,27 +180,27 @@ struct CallZone {
 
 }  // namespace
 
-std::optional<long> ZoneFileOffset(std::string_view zoneFile, std::time_t t) {
+std::optional<long> zoneFileOffset(std::string_view zoneFile, std::time_t t) {
   const std::optional<Zone> zone = ReadZone(zoneFile);
   if (!zone) return std::nullopt;
   return Lookup(*zone, t);
 }
 
-LocalDateTime DateTimeWithOffset(std::time_t t, long offset) {
+LocalDateTime dateTimeWithOffset(std::time_t t, long offset) {
   const int64_t s = int64_t(t) + offset;
   int64_t days = s / 86400, rest = s % 86400;
   if (rest < 0) {
     rest += 86400;
     --days;
   }
-  const CivilDate date = CivilFromDays(days);
+  const CivilDate date = civilFromDays(days);
   return LocalDateTime{int(date.year), date.month, date.day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60)};
 }
 
-LocalDateTime LocalDateTimeAt(std::time_t t) {
+LocalDateTime localDateTimeAt(std::time_t t) {
   static const CallZone callZone;
   if (callZone.zone)
-    if (const std::optional<long> offset = Lookup(*callZone.zone, t)) return DateTimeWithOffset(t, *offset);
+    if (const std::optional<long> offset = Lookup(*callZone.zone, t)) return dateTimeWithOffset(t, *offset);
   std::tm local{};
   ::localtime_r(&t, &local);
   return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

@@ -19,13 +19,13 @@
 namespace vorda {
 
 // The system's local date and time at `t`.
-LocalDateTime LocalDateTimeAt(std::time_t t);
+LocalDateTime localDateTimeAt(std::time_t t);
 
 // The offset from UTC, in seconds east, that the zone file `zoneFile` (its
 // whole contents) gives at `t`; none where the lookup does not cover it.
-std::optional<long> ZoneFileOffset(std::string_view zoneFile, std::time_t t);
+std::optional<long> zoneFileOffset(std::string_view zoneFile, std::time_t t);
 
 // The date and time `offset` seconds east of UTC at `t`.
-LocalDateTime DateTimeWithOffset(std::time_t t, long offset);
+LocalDateTime dateTimeWithOffset(std::time_t t, long offset);
 
 }  // namespace vorda

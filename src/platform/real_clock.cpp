@@ -15,7 +15,7 @@ constexpr uint64_t kTickDen = 10000;
 uint64_t ticksSinceMidnight() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  const LocalDateTime local = LocalDateTimeAt(ts.tv_sec);
+  const LocalDateTime local = localDateTimeAt(ts.tv_sec);
   uint64_t ms = (uint64_t(local.hour) * 3600 + uint64_t(local.minute) * 60 + uint64_t(local.second)) * 1000 +
                 uint64_t(ts.tv_nsec / 1000000);
   return ms * kTickNum / (kTickDen * 1000);
@@ -42,6 +42,6 @@ RealClock::Steady::time_point RealClock::timeOfTick(uint64_t tick) const {
   return start_ + std::chrono::microseconds(us);
 }
 
-LocalDateTime RealCalendar::now() { return LocalDateTimeAt(::time(nullptr)); }
+LocalDateTime RealCalendar::now() { return localDateTimeAt(::time(nullptr)); }
 
 }  // namespace vorda

@@ -81,7 +81,7 @@ bool TerminalConsole::start(const std::string& ttyPath, std::string& error) {
   }
   file_ = file;
 
-  if (!curses::Load(error)) return false;
+  if (!curses::load(error)) return false;
   chooseLocale();
   const char* term = std::getenv("TERM");
   const char* fallbacks[] = {term && *term ? term : nullptr, "xterm-256color", "xterm", "vt100"};

@@ -17,7 +17,7 @@ constexpr int64_t kSerialEpoch = -25569;
 }  // namespace
 
 double DateSerial(const LocalDateTime& when) {
-  const int64_t days = DaysFromCivil(when.year, when.month, when.day) - kSerialEpoch;
+  const int64_t days = daysFromCivil(when.year, when.month, when.day) - kSerialEpoch;
   const int seconds = when.hour * 3600 + when.minute * 60 + when.second;
   return double(days) + double(seconds) / 86400.0;
 }
@@ -38,7 +38,7 @@ size_t WriteDateText(double serial, char* out) {
   // characters).
   if (!std::isfinite(serial)) serial = 0;
   serial = std::clamp(serial, -693593.0, 2958465.0);
-  const CivilDate c = CivilFromDays(int64_t(std::floor(serial)) + kSerialEpoch);
+  const CivilDate c = civilFromDays(int64_t(std::floor(serial)) + kSerialEpoch);
   char* const end = out + kDateTextMax;
   char* p = std::to_chars(out, end, c.month).ptr;
   *p++ = '/';
@@ -57,7 +57,7 @@ std::string StampText(double serial) {
   if (!std::isfinite(serial)) serial = 0;
   serial = std::clamp(serial, -693593.0, 2958465.0);
   const double day = std::floor(serial);
-  const CivilDate c = CivilFromDays(int64_t(day) + kSerialEpoch);
+  const CivilDate c = civilFromDays(int64_t(day) + kSerialEpoch);
   const int seconds = std::clamp(int(std::lround((serial - day) * 86400.0)), 0, 86399);
   char text[32];
   std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", int(c.year), c.month, c.day, seconds / 3600,

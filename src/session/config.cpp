@@ -42,11 +42,11 @@ int clampWhole(std::string_view text, int low, int high) {
 
 }  // namespace
 
-std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int* missingLine) {
-  return parseConfig(std::vector<std::string_view>(lines.begin(), lines.end()), missingLine);
+std::optional<DoorConfig> ParseConfig(const std::vector<std::string>& lines, int* missingLine) {
+  return ParseConfig(std::vector<std::string_view>(lines.begin(), lines.end()), missingLine);
 }
 
-std::optional<DoorConfig> parseConfig(const std::vector<std::string_view>& lines, int* missingLine) {
+std::optional<DoorConfig> ParseConfig(const std::vector<std::string_view>& lines, int* missingLine) {
   if (lines.size() < size_t(kConfigLines)) {
     if (missingLine) *missingLine = int(lines.size()) + 1;
     return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) 
 
   int missing = 0;
   // The lines are looked at where they lie in the file's text.
-  std::optional<DoorConfig> config = parseConfig(splitLineViews(*content), &missing);
+  std::optional<DoorConfig> config = ParseConfig(splitLineViews(*content), &missing);
   if (!config && error) {
     *error = "VORDA: the configuration file " + std::string(path) + " has only " + std::to_string(missing - 1) +
              " of its 13 lines; line " + std::to_string(missing) + " (" + kLineMeaning[missing] +
@@ -95,7 +95,7 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) 
   return config;
 }
 
-std::string describeConfig(const DoorConfig& c) {
+std::string DescribeConfig(const DoorConfig& c) {
   // Each setting by what it does and the line the sysop wrote it on.
   const std::pair<const char*, std::string> fields[] = {
       {"BBS name (line 2)", c.bbsName},
@@ -116,7 +116,7 @@ std::string describeConfig(const DoorConfig& c) {
 
 std::optional<DoorConfig> CheckConfigSection(std::string_view path, TextOut& out, std::string& error) {
   std::optional<DoorConfig> config = readConfig(path, &error);
-  if (config) out << describeConfig(*config);
+  if (config) out << DescribeConfig(*config);
   return config;
 }
 

@@ -26,8 +26,8 @@ struct DoorConfig {
 
 // The configuration read from the lines of the file.  Nothing when the file
 // has fewer than 13 lines; *missingLine is then the first line it lacks.
-std::optional<DoorConfig> parseConfig(const std::vector<std::string>& lines, int* missingLine = nullptr);
-std::optional<DoorConfig> parseConfig(const std::vector<std::string_view>& lines, int* missingLine = nullptr);
+std::optional<DoorConfig> ParseConfig(const std::vector<std::string>& lines, int* missingLine = nullptr);
+std::optional<DoorConfig> ParseConfig(const std::vector<std::string_view>& lines, int* missingLine = nullptr);
 
 // Opens the configuration file, reads lines 1 to 13, fills DoorConfig.  A
 // file that cannot be read or that is too short gives nothing, and *error a
@@ -35,7 +35,7 @@ std::optional<DoorConfig> parseConfig(const std::vector<std::string_view>& lines
 std::optional<DoorConfig> readConfig(std::string_view path, std::string* error = nullptr);
 
 // Every field as "name: value", one a line (LF), for the installation check.
-std::string describeConfig(const DoorConfig& config);
+std::string DescribeConfig(const DoorConfig& config);
 
 // The check report's configuration section: every field to `out`, or
 // nothing, with the reason the file cannot be used in `error`.

@@ -60,6 +60,11 @@ bool CallerClock::UnchangedAt(uint32_t bios) const {
 
 CallerClock::Finding CallerClock::Check(ClockForm form, uint32_t bios) {
   if (!started_) return Finding::Nothing;
+  if (noteEnd_ >= 0 && (form == ClockForm::Redraw || !bar_.NoteShown() || Elapsed(bios) >= noteEnd_)) {
+    // The note's time is over (or the bar is repainted anyway).
+    noteEnd_ = -1;
+    if (bar_.NoteShown()) form = ClockForm::Redraw;
+  }
   // Most checks come within one tick of the last (every text of a screen
   // has one): when nothing it looks at has changed, the time field already
   // shows the same and the limits were already acted on.
@@ -96,10 +101,17 @@ int64_t CallerClock::NextChange(uint32_t bios) {
     when(secondsLeft / 60 * 60 - 1);
   const int warnAt = settings_.lowTimeWarningSeconds;
   if (warnAt > 0 && !warnedTime_) when(warnAt - 1);
+  if (noteEnd_ >= 0 && bar_.NoteShown()) next = std::min(next, std::max<int64_t>(noteEnd_ - Elapsed(bios), 1));
   return next;
 }
 
 int CallerClock::MinutesLeft(uint32_t bios) { return int(settings_.minutesLeft - Elapsed(bios) / Clock::kTicksPerMinute); }
+
+void CallerClock::ShowNote(std::string_view text, int64_t ticks) {
+  if (!started_) return;
+  bar_.Note(text);
+  if (bar_.NoteShown()) noteEnd_ = Elapsed(Bios()) + std::max<int64_t>(ticks, 1);
+}
 
 void CallerClock::LimitFrom(uint32_t bios, int minutes) {
   timeLimit_ = Elapsed(bios) + int64_t(minutes) * Clock::kTicksPerMinute;

@@ -6,6 +6,7 @@
 // the warning to the caller, the way out when the time is up).
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "terminal/kit_settings.h"
@@ -60,6 +61,10 @@ class CallerClock {
   bool Paused() const { return paused_; }
 
   void RestartIdleCount() { idleStart_ = Bios() / kTicksPerCountedSecond; }
+
+  // A note on the status bar's bottom row for `ticks` from now: the first
+  // check after that redraws the bar, unless something else took the row.
+  void ShowNote(std::string_view text, int64_t ticks);
   int64_t IdleStart() const { return idleStart_; }
 
  private:
@@ -79,6 +84,7 @@ class CallerClock {
   bool warnedTime_ = false;
   bool timeExpired_ = false;
   int64_t idleStart_ = 0;  // counted seconds
+  int64_t noteEnd_ = -1;   // elapsed ticks at which a note ends; -1: none
 
   // What the last check looked at, as it left it: a check that finds all
   // of it unchanged (the same tick, limits and settings, the time field

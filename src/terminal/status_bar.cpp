@@ -67,6 +67,7 @@ bool StatusBar::TimeFieldInPlace() const {
 }
 
 void StatusBar::Redraw() {
+  noteShown_ = false;
   redrawDue_ = true;
   fieldDue_ = false;
 }
@@ -92,10 +93,17 @@ void StatusBar::RedrawNow() {
 }
 
 void StatusBar::Message(std::string_view text) {
+  noteShown_ = false;
   Settle();
   video_.fill(25, 1, 25, VideoBuffer::kCols, Cell{' ', Attribute()});
   const int col = (VideoBuffer::kCols - int(text.size())) / 2;
   Put(25, std::max(col, 1), text);
+}
+
+void StatusBar::Note(std::string_view text) {
+  if (!shown_) return;
+  Message(text);
+  noteShown_ = true;
 }
 
 }  // namespace vorda

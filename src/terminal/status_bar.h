@@ -46,6 +46,10 @@ class StatusBar {
   bool TimeFieldInPlace() const;
   // The text centred on the bottom row, the rest of the row blanked.
   void Message(std::string_view text);
+  // The same as a passing note, when the bar is shown: it stays up until
+  // the bar is redrawn or another message takes the row.
+  void Note(std::string_view text);
+  bool NoteShown() const { return noteShown_; }
   // A text in the status attribute; nothing outside the screen.
   void Write(int row, int col, std::string_view text);
 
@@ -71,6 +75,7 @@ class StatusBar {
   // is to be written after it.
   bool redrawDue_ = false;
   bool fieldDue_ = false;
+  bool noteShown_ = false;
 };
 
 }  // namespace vorda

@@ -3,20 +3,14 @@
 #include "terminal/sysop_console.h"
 
 #include <string>
+#include <utility>
 
+#include "platform/scan_codes.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
 
 namespace {
-
-constexpr unsigned char kAltR = 19;
-constexpr unsigned char kAltH = 35;
-constexpr unsigned char kAltJ = 36;
-constexpr unsigned char kAltX = 45;
-constexpr unsigned char kAltC = 46;
-constexpr unsigned char kAltMinus = 130;
-constexpr unsigned char kAltEquals = 131;
 
 // The sysop's time keys move the limit by 60 ticks (about 3.3 seconds).
 constexpr int64_t kTimeKeyTicks = 60;
@@ -26,9 +20,18 @@ constexpr size_t kChatWidth = 79;
 
 }  // namespace
 
+const SysopConsole::BuiltIn SysopConsole::kBuiltIns[] = {
+    {scan::kAltR, &SysopConsole::ExitCommand},    // back to the BBS (with the exit keys on)
+    {scan::kAltX, &SysopConsole::ExitCommand},    // the same
+    {scan::kAltH, &SysopConsole::HangUpCommand},  // hang up, then back to the BBS
+    {scan::kAltJ, &SysopConsole::RunShell},       // the sysop's shell
+    {scan::kAltMinus, &SysopConsole::LessTime},   // 60 ticks off the caller's time
+    {scan::kAltEquals, &SysopConsole::MoreTime},  // 60 ticks more
+    {scan::kAltC, &SysopConsole::ChatCommand},    // chat with the caller
+};
+
 void SysopConsole::ConsolePoll() {
-  bool lost = false;
-  if (kit_.settings_.watchCarrier && kit_.lineInUse_) lost = kit_.platform_.line.carrierLost();
+  const bool lost = inner_.CarrierGone();
   SysopCommands();
   if (lost) kit_.CarrierLossExit();
 }
@@ -36,47 +39,60 @@ void SysopConsole::ConsolePoll() {
 void SysopConsole::SysopCommands() {
   if (inShell_) return;
   // The PC's "Alt held": the next waiting console key is an Alt chord.
-  // Whatever it is, it is used up here.
-  const std::optional<ConsoleKey> next = kit_.PeekConsoleKey();
+  // Whatever it is, it is used up here; a key that is no command does
+  // nothing.
+  const std::optional<ConsoleKey> next = inner_.PeekConsoleKey();
   if (!next || !next->alt) return;
-  kit_.ReadConsoleKey();
-  const KitSettings& settings = kit_.settings_;
-  CallerClock& clock = kit_.clock_;
-  const bool timeKeys = settings.timeKeys && !clock.Paused();
-  switch (next->scan) {
-    case kAltR:
-    case kAltX:
-      if (settings.exitKeys) {
-        kit_.leaving_ = true;
-        kit_.LeaveDoor();
-      }
-      break;
-    case kAltH:
-      kit_.leaving_ = true;
-      kit_.HangUp();
-      kit_.LeaveDoor();
-    case kAltJ:
-      RunShell();
-      break;
-    case kAltMinus:
-      if (timeKeys) {
-        clock.RestartIdleCount();
-        clock.MoveLimit(-kTimeKeyTicks);
-      }
-      break;
-    case kAltEquals:
-      if (timeKeys) {
-        clock.RestartIdleCount();
-        clock.MoveLimit(kTimeKeyTicks);
-      }
-      break;
-    case kAltC:
-      clock.RestartIdleCount();
-      if (!chatRunning_) SysopChat();
-      break;
-    default:
-      break;
+  inner_.ReadConsoleKey();
+  for (const BuiltIn& command : kBuiltIns) {
+    if (command.scan == next->scan) return (this->*command.run)();
   }
+  for (const ConsoleCommand& command : added_) {
+    if (command.scan == next->scan) return command.run();
+  }
+}
+
+bool SysopConsole::Taken(unsigned char scan) const {
+  for (const BuiltIn& command : kBuiltIns)
+    if (command.scan == scan) return true;
+  for (const ConsoleCommand& command : added_)
+    if (command.scan == scan) return true;
+  return false;
+}
+
+bool SysopConsole::AddCommand(ConsoleCommand command) {
+  if (Taken(command.scan) || !command.run) return false;
+  added_.push_back(std::move(command));
+  return true;
+}
+
+void SysopConsole::ExitCommand() {
+  if (inner_.Settings().exitKeys) kit_.LeaveDoor();
+}
+
+void SysopConsole::HangUpCommand() {
+  inner_.BeginLeaving();
+  kit_.HangUp();
+  kit_.LeaveDoor();
+}
+
+bool SysopConsole::TimeKeysWork() { return inner_.Settings().timeKeys && !inner_.CallersClock().Paused(); }
+
+void SysopConsole::LessTime() {
+  if (!TimeKeysWork()) return;
+  inner_.CallersClock().RestartIdleCount();
+  inner_.CallersClock().MoveLimit(-kTimeKeyTicks);
+}
+
+void SysopConsole::MoreTime() {
+  if (!TimeKeysWork()) return;
+  inner_.CallersClock().RestartIdleCount();
+  inner_.CallersClock().MoveLimit(kTimeKeyTicks);
+}
+
+void SysopConsole::ChatCommand() {
+  inner_.CallersClock().RestartIdleCount();
+  if (!chatRunning_) SysopChat();
 }
 
 void SysopConsole::RunShell() {
@@ -86,18 +102,17 @@ void SysopConsole::RunShell() {
     ~InShell() { flag = false; }
   } inShell(inShell_);
 
-  const KitSettings& settings = kit_.settings_;
-  LocalScreen& screen = kit_.screen_;
+  const KitSettings& settings = inner_.Settings();
+  LocalScreen& screen = kit_.Local();
   kit_.SendLine("\r\n" + settings.shellStarted);
-  kit_.SettleVideo();
-  kit_.video_.clear();
+  inner_.ClearLocalScreen();
   screen.setCursor(1, 1);
   kit_.ShowLocal("\r\n" + settings.shellHeader);
   screen.setCursor(settings.shellRow, 1);
   // The caller learns of the shell before it starts, and the sysop sees
   // the screen the shell starts on.
   kit_.Flush();
-  kit_.platform_.console.runShell();
+  kit_.platform().console.runShell();
   kit_.ClockCheck(ClockForm::Redraw);
   kit_.ClockCheck(ClockForm::Refresh);
   screen.setCursor(1, 1);
@@ -105,10 +120,11 @@ void SysopConsole::RunShell() {
 }
 
 void SysopConsole::SysopChat() {
-  const KitSettings& settings = kit_.settings_;
+  const KitSettings& settings = inner_.Settings();
+  CallerClock& clock = inner_.CallersClock();
   // The caller gets back after the chat the minutes left when it began.
   const int savedMinutes = kit_.MinutesLeft();
-  kit_.clock_.SetPaused(true);
+  clock.SetPaused(true);
   chatRunning_ = true;
   kit_.SendLine(settings.chatStarted);
   kit_.ShowLocal(settings.chatHint);
@@ -119,17 +135,17 @@ void SysopConsole::SysopChat() {
   std::string line;
   bool done = false;
   while (!done) {
-    kit_.EndOnTermination();
+    inner_.EndOnTermination();
     ConsolePoll();
     // A local key wins; a caller's character waiting at the same time
     // stays queued for the next pass.
     std::string key;
     Typist typist = Typist::None;
-    if (std::optional<ConsoleKey> next = kit_.PeekConsoleKey(); next && !next->alt) {
-      key = kit_.ReadConsoleKey()->text;
+    if (std::optional<ConsoleKey> next = inner_.PeekConsoleKey(); next && !next->alt) {
+      key = inner_.ReadConsoleKey()->text;
       typist = Typist::Sysop;
-    } else if (kit_.LineCharWaiting()) {
-      const int c = kit_.ReadLineChar();
+    } else if (inner_.LineCharWaiting()) {
+      const int c = inner_.ReadLineChar();
       if (c >= 0) {
         key = std::string(1, char(c));
         typist = Typist::Caller;
@@ -137,7 +153,7 @@ void SysopConsole::SysopChat() {
     }
     if (typist == Typist::None) {
       // Nothing that the chat's passes check depends on the clock.
-      if (!kit_.PeekConsoleKey()) kit_.Sleep(CallerClock::kNoDeadline);
+      if (!inner_.PeekConsoleKey()) inner_.Sleep(CallerClock::kNoDeadline);
       continue;
     }
     if (last != typist) {
@@ -145,7 +161,7 @@ void SysopConsole::SysopChat() {
       last = typist;
     }
     if (key.size() != 1) continue;  // an extended key
-    if (key[0] == 27) {
+    if (key[0] == '\x1b') {
       if (last == Typist::Sysop) done = true;
       continue;
     }
@@ -155,10 +171,10 @@ void SysopConsole::SysopChat() {
   kit_.SendLine(settings.chatEnded);
   chatRunning_ = false;
   // The chat's last clock check still shows the clock paused.
-  kit_.clock_.LimitFrom(kit_.clock_.Bios(), savedMinutes);
+  clock.LimitFrom(clock.Bios(), savedMinutes);
   kit_.ClockCheck(ClockForm::Refresh);
-  kit_.clock_.SetPaused(false);
-  kit_.clock_.RestartIdleCount();
+  clock.SetPaused(false);
+  clock.RestartIdleCount();
 }
 
 void SysopConsole::ChatCharacter(std::string_view key, std::string& line) {

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/video_buffer.h"
@@ -64,7 +65,7 @@ class MadeScreen {
   bool made_ = false;
 };
 
-class Terminal {
+class Terminal final : private ConsoleKit {
  public:
   explicit Terminal(Platform& platform);
   // A kit made with the call's settings, for StartTerminal() to start with:
@@ -165,6 +166,13 @@ class Terminal {
   [[noreturn]] void TimeExpired();
   void ConsolePoll() { console_.ConsolePoll(); }
   void SysopChat() { console_.SysopChat(); }
+  // Adds a sysop command on the local keyboard (see ConsoleCommand); false
+  // when its key is already one.
+  bool AddConsoleCommand(ConsoleCommand command) { return console_.AddCommand(std::move(command)); }
+  // A note for the sysop centred on the bottom status row for `seconds`,
+  // after which the bar (the caller's name among it) comes back.  Never
+  // sent to the caller; nothing without a status bar.
+  void StatusNote(std::string_view text, int seconds);
   void SendTextNoClock(std::string_view text);
 
   // ---- For the door and its tests -----------------------------------------
@@ -195,7 +203,16 @@ class Terminal {
     const_cast<StatusBar&>(statusBar_).Settle();
   }
 
-  friend class SysopConsole;
+  // What the sysop's console alone may use (ConsoleKit); the key and line
+  // reads, Sleep and EndOnTermination are the kit's own, below.
+  const KitSettings& Settings() const override { return settings_; }
+  CallerClock& CallersClock() override { return clock_; }
+  bool CarrierGone() override { return settings_.watchCarrier && lineInUse_ && platform_.line.carrierLost(); }
+  void BeginLeaving() override { leaving_ = true; }
+  void ClearLocalScreen() override {
+    SettleVideo();
+    video_.clear();
+  }
 
   // Ticks of the caller's clock; a "no deadline" wait sleeps until input.
   static constexpr int64_t kNoDeadline = CallerClock::kNoDeadline;
@@ -236,10 +253,10 @@ class Terminal {
   // Input from both sides, with the bytes and keys a pause has set aside
   // first in line (a pause reads no key, but the waiter must not be woken
   // again and again by input that is already there).
-  std::optional<ConsoleKey> PeekConsoleKey();
-  std::optional<ConsoleKey> ReadConsoleKey();
-  bool LineCharWaiting();
-  int ReadLineChar();
+  std::optional<ConsoleKey> PeekConsoleKey() override;
+  std::optional<ConsoleKey> ReadConsoleKey() override;
+  bool LineCharWaiting() override;
+  int ReadLineChar() override;
   void SetInputAside(bool consoleToo);
   // Moves the caller's bytes through the key filter into lineAside_: every
   // byte that is waiting (`all`), or until one key is there.
@@ -247,7 +264,7 @@ class Terminal {
 
   // Blocks until `ticks` from now have passed or something arrives; flushes
   // the gathered output first.
-  void Sleep(int64_t ticks);
+  void Sleep(int64_t ticks) override;
   // A termination signal ends the call through the lost-carrier path; a
   // wait that is itself part of a way out is only cut short.
   bool TerminationCutsShort();
@@ -265,7 +282,7 @@ class Terminal {
   // otherwise it only cuts the pause short.
   void PauseFor(int seconds, bool lineEndsCall);
 
-  void EndOnTermination();
+  void EndOnTermination() override;
   void EndIfLineGone();
   // A key wait after the time limit has already ended the call once (the
   // session's ending then runs) leaves at once instead of waiting.
@@ -288,7 +305,7 @@ class Terminal {
 
   StatusBar statusBar_{video_, settings_};
   CallerClock clock_{platform_.clock, statusBar_, settings_};
-  SysopConsole console_{*this};
+  SysopConsole console_{*this, *this};
 
   std::deque<ConsoleKey> consoleAside_;
   // The caller's keys that have come through the filter and wait to be read.

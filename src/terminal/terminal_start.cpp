@@ -64,6 +64,11 @@ int Terminal::MinutesLeft() {
   return clock_.MinutesLeft(clock_.Bios());
 }
 
+void Terminal::StatusNote(std::string_view text, int seconds) {
+  // 18.2 ticks a second, as the time limits count them.
+  clock_.ShowNote(text, int64_t(seconds) * 182 / 10);
+}
+
 void Terminal::TimeExpired() {
   clock_.MarkExpired();
   leaving_ = true;

@@ -33,6 +33,22 @@ std::optional<ConsoleKey> FakeConsole::readKey() {
   return key;
 }
 
+void FakeConsole::present(const VideoBuffer& screen) {
+  ++presents;
+  lastPresented = screen;
+  if (shown.empty() || !(shown.back().screen == screen)) shown.push_back({clock_.now(), screen});
+}
+
+std::vector<std::string> FakeConsole::bottomRows() const {
+  std::vector<std::string> rows;
+  for (const Shown& s : shown) {
+    std::string row = s.screen.rowText(VideoBuffer::kRows);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  return rows;
+}
+
 std::optional<uint64_t> FakeConsole::nextKeyTick() const {
   if (keys_.empty()) return std::nullopt;
   return keys_.front().at;

@@ -43,18 +43,21 @@ class FakeConsole final : public Console {
 
   // Ordinary keys: each character of `keys` is one key.
   void type(std::string_view keys, uint64_t atTick = 0);
-  // An extended key: character 0 and the scan code.
+  // An extended key: character 0 and the scan code (platform/scan_codes.h).
   void extended(unsigned char scan, uint64_t atTick = 0);
-  // An Alt chord with the PC scan code.
+  // An Alt chord with the PC scan code (named in platform/scan_codes.h).
   void alt(unsigned char scan, uint64_t atTick = 0);
   void push(ConsoleKey key, uint64_t atTick = 0);
 
   bool interactive() const override { return interactive_; }
   std::optional<ConsoleKey> peekKey() override;
   std::optional<ConsoleKey> readKey() override;
-  void present(const VideoBuffer& screen) override { ++presents; lastPresented = screen; }
+  void present(const VideoBuffer& screen) override;
   void bell() override { ++bells; }
-  void runShell() override { ++shells; }
+  void runShell() override {
+    ++shells;
+    atShell = lastPresented;
+  }
   void note(std::string_view message) override { notes.emplace_back(message); }
 
   // The tick of the next key not yet available, or nothing.
@@ -62,11 +65,24 @@ class FakeConsole final : public Console {
   bool keyAvailable() const;
   size_t pendingKeys() const { return keys_.size(); }
 
+  // The bottom status row of every screen shown, without its trailing
+  // blanks, once for each change.
+  std::vector<std::string> bottomRows() const;
+
   int presents = 0;
   int bells = 0;
   int shells = 0;
   std::vector<std::string> notes;
   VideoBuffer lastPresented;
+  // What the sysop saw, in order: each presented screen that differs from
+  // the one before it, with the tick it was presented at.
+  struct Shown {
+    uint64_t tick;
+    VideoBuffer screen;
+  };
+  std::vector<Shown> shown;
+  // The screen the last shell started on.
+  VideoBuffer atShell;
 
  private:
   struct Scheduled {

@@ -138,7 +138,7 @@ void checkConfig(std::string_view content) {
   if (size_t eof = content.find('\x1a'); eof != std::string_view::npos) content = content.substr(0, eof);
   const auto lines = vorda::splitLineViews(content);
   int missing = 0;
-  const auto config = vorda::parseConfig(lines, &missing);
+  const auto config = vorda::ParseConfig(lines, &missing);
   if (!config) {
     check(lines.size() < 13 && missing == int(lines.size()) + 1);
     return;
@@ -149,7 +149,7 @@ void checkConfig(std::string_view content) {
   check(endsWith(config->dictionaryDir, "\\"));
   check(config->localSound.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
   check(config->sysopName.find(' ') != std::string::npos && !endsWith(config->sysopName, "  "));
-  check(!vorda::describeConfig(*config).empty());
+  check(!vorda::DescribeConfig(*config).empty());
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ int CompareWithLibrary(const std::string& content, const std::vector<std::time_t
                        const std::string& name) {
   int answered = 0;
   for (std::time_t t : moments) {
-    const std::optional<long> offset = ZoneFileOffset(content, t);
+    const std::optional<long> offset = zoneFileOffset(content, t);
     if (!offset) continue;
     ++answered;
-    EXPECT_EQ(DateTimeWithOffset(t, *offset), LibraryZone::at(t)) << name << " at " << t;
+    EXPECT_EQ(dateTimeWithOffset(t, *offset), LibraryZone::at(t)) << name << " at " << t;
   }
   return answered;
 }
@@ -128,7 +128,7 @@ TEST(LocalTime, EveryInstalledZoneGivesTheLibrarysDateAndTime) {
     const std::string content = ReadAll(root / zone);
     if (content.empty()) continue;
     for (std::time_t t : {std::time_t(1780272000), std::time_t(1796083200)})  // 2026-06-01, 2026-12-01
-      EXPECT_TRUE(ZoneFileOffset(content, t).has_value()) << zone << " at " << t;
+      EXPECT_TRUE(zoneFileOffset(content, t).has_value()) << zone << " at " << t;
   }
 }
 
@@ -202,14 +202,14 @@ TEST(LocalTime, ZoneFileLookupAgreesWithTheLibraryOrStepsAside) {
     // while its name, inode and time stay the same.
     const std::string name = "zone" + std::to_string(++n);
     const std::string content = MakeZoneFile(c.zone);
-    EXPECT_EQ(ZoneFileOffset(content, c.t), c.offset);
+    EXPECT_EQ(zoneFileOffset(content, c.t), c.offset);
     if (!c.offset) continue;
     dir.write(name, content);
     library.use(dir.file(name));
     EXPECT_EQ(LibraryZone::offsetAt(c.t), *c.offset);
-    EXPECT_EQ(DateTimeWithOffset(c.t, *c.offset), LibraryZone::at(c.t));
+    EXPECT_EQ(dateTimeWithOffset(c.t, *c.offset), LibraryZone::at(c.t));
   }
-  EXPECT_EQ(ZoneFileOffset("TZif2 not a zone", 0), std::nullopt);
+  EXPECT_EQ(zoneFileOffset("TZif2 not a zone", 0), std::nullopt);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/real_signals.h"
+#include "platform/scan_codes.h"
 #include "platform/real_waiter.h"
 #include "real_test_support.h"
 
@@ -59,7 +60,7 @@ TEST_F(TerminalConsoleTest, KeyboardIsRawAndDecoded) {
   writeAll(pty.peer, "\x1bh" "a");
   auto got = keys();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0], (ConsoleKey{std::string{'\0', 35}, true, 35}));
+  EXPECT_EQ(got[0], (ConsoleKey{std::string{'\0', char(scan::kAltH)}, true, scan::kAltH}));
   EXPECT_EQ(got[1], ConsoleKey{"a"});
   writeAll(pty.peer, "\x1b[1");
   usleep(5000);

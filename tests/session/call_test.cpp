@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/scan_codes.h"
 #include "session/call_fixture.h"
 
 namespace vorda::test {
@@ -422,7 +423,7 @@ TEST_F(CallTest, SysopAltXEndsLikeALostCarrier) {
     Machine({}, {2026, 3, 3, 10, 0, 0});
     WriteWeek({Player("Test Caller", 40, c.flags)});
     const std::string before = Read("VORDA.ply");
-    F().console.alt(45, F().clock.now() + 2000);
+    F().console.alt(scan::kAltX, F().clock.now() + 2000);
     const CallEnd end = Run();
     ASSERT_TRUE(end.programExit);
     EXPECT_TRUE(Contains(Sent(), c.shown));

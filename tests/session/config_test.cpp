@@ -65,7 +65,7 @@ TEST(ParseConfig, EachLineFollowsItsRule) {
   for (const LineCase& c : cases) {
     std::vector<std::string> lines = sampleLines();
     lines[size_t(c.line - 1)] = c.text;
-    std::optional<DoorConfig> config = parseConfig(lines);
+    std::optional<DoorConfig> config = ParseConfig(lines);
     ASSERT_TRUE(config);
     EXPECT_EQ(c.field(*config), c.expected) << "line " << c.line << " \"" << c.text << "\"";
   }
@@ -75,21 +75,21 @@ TEST(ParseConfig, SysopNameLinesAreJoinedAsWritten) {
   std::vector<std::string> lines = sampleLines();
   lines[2] = "JOHN   ";
   lines[3] = "SMITH  ";
-  EXPECT_EQ(parseConfig(lines)->sysopName, "JOHN SMITH");
+  EXPECT_EQ(ParseConfig(lines)->sysopName, "JOHN SMITH");
   lines[2] = "ann";
   lines[3] = "";
-  EXPECT_EQ(parseConfig(lines)->sysopName, "ann ");
+  EXPECT_EQ(ParseConfig(lines)->sysopName, "ann ");
 }
 
 TEST(ParseConfig, LinesAfterThirteenAreIgnoredAndFewerAreMissing) {
   std::vector<std::string> lines = sampleLines();
   lines.push_back("extra");
-  ASSERT_TRUE(parseConfig(lines));
-  EXPECT_EQ(parseConfig(lines)->dictionaryDir, "DICT\\");
+  ASSERT_TRUE(ParseConfig(lines));
+  EXPECT_EQ(ParseConfig(lines)->dictionaryDir, "DICT\\");
 
   for (size_t count : {size_t(0), size_t(5), size_t(12)}) {
     int missing = 0;
-    EXPECT_FALSE(parseConfig(std::vector<std::string>(lines.begin(), lines.begin() + long(count)), &missing));
+    EXPECT_FALSE(ParseConfig(std::vector<std::string>(lines.begin(), lines.begin() + long(count)), &missing));
     EXPECT_EQ(missing, int(count) + 1);
   }
 }
@@ -149,7 +149,7 @@ TEST_F(ConfigFile, MissingOrShortFileNamesTheFileAndTheLine) {
 TEST(DescribeConfig, ListsEverySettingByWhatItDoesAndItsLine) {
   std::vector<std::string> lines = sampleLines();
   lines[1] = "Night\x1b[2JOwl";  // shown, never sent to the sysop's terminal as a sequence
-  EXPECT_EQ(describeConfig(*parseConfig(lines)),
+  EXPECT_EQ(DescribeConfig(*ParseConfig(lines)),
             "BBS name (line 2): Night?[2JOwl\n"
             "sysop's name (lines 3 and 4): Ann Lee\n"
             "games per turn (line 6): 2\n"

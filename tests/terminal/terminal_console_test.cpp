@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake/kit_harness.h"
+#include "fake/kit_waits.h"
+#include "platform/scan_codes.h"
 
 namespace vorda {
 namespace {
@@ -15,45 +18,7 @@ namespace {
 using fake::KitHarness;
 using fake::KitOptions;
 
-constexpr unsigned char kAltR = 19, kAltH = 35, kAltJ = 36, kAltX = 45, kAltC = 46;
-constexpr unsigned char kAltMinus = 130, kAltEquals = 131;
-
-// The fake console, keeping what each presented screen showed on the
-// bottom status row and the screen the shell started on.
-class ConsoleLog final : public Console {
- public:
-  explicit ConsoleLog(fake::FakeConsole& inner) : inner_(inner) {}
-  bool interactive() const override { return true; }
-  std::optional<ConsoleKey> peekKey() override { return inner_.peekKey(); }
-  std::optional<ConsoleKey> readKey() override { return inner_.readKey(); }
-  void present(const VideoBuffer& screen) override {
-    last_ = screen;
-    std::string row = screen.rowText(25);
-    row.erase(row.find_last_not_of(' ') + 1);
-    if (bottomRows.empty() || bottomRows.back() != row) bottomRows.push_back(row);
-  }
-  void bell() override {}
-  void runShell() override { atShell = last_; }
-  void note(std::string_view) override {}
-  std::vector<std::string> bottomRows;
-  VideoBuffer atShell;
-
- private:
-  fake::FakeConsole& inner_;
-  VideoBuffer last_;
-};
-
-// A remote call whose console presents are logged.
-struct LoggedCall {
-  explicit LoggedCall(KitSettings settings = fake::TypicalKitSettings({.remote = true}))
-      : fp(true), log(fp.console), platform{fp.clock, fp.calendar, log, fp.fakeLine, fp.waiter}, kit(platform) {
-    kit.StartTerminal(settings);
-  }
-  fake::FakePlatform fp;
-  ConsoleLog log;
-  Platform platform;
-  Terminal kit;
-};
+using namespace scan;
 
 std::string centred(const std::string& text) { return std::string((80 - text.size()) / 2 - 1, ' ') + text; }
 
@@ -75,7 +40,7 @@ TEST(ConsolePoll, AltKeysDuringAKeyWaitAndAHotKeyPrompt) {
       {"Alt-R", {std::string{'\0', char(kAltR)}, true, kAltR}, 1, Ends},
       {"Alt-R, exit keys off", {std::string{'\0', char(kAltR)}, true, kAltR}, 0, Continues},
       {"Alt-H, whatever the exit keys", {std::string{'\0', char(kAltH)}, true, kAltH}, 0, HangsUpAndEnds},
-      {"Alt with a letter is used up", {std::string{'\0', char(30)}, true, 30}, 1, Continues},
+      {"Alt with a letter is used up", {std::string{'\0', char(kAltA)}, true, kAltA}, 1, Continues},
   };
   for (const bool hotKey : {false, true}) for (const Case& c : cases) {
     SCOPED_TRACE(hotKey ? "hot-key prompt" : "any-key wait");
@@ -137,35 +102,24 @@ TEST(ConsolePoll, TimeKeysMoveTheLimitBy60Ticks) {
 // ---- The carrier ------------------------------------------------------------
 
 TEST(ConsolePoll, ALostCarrierIsNoticedAtOnceInEveryWait) {
-  struct Case {
-    const char* what;
-    void (*wait)(Terminal&);
-  };
-  const Case cases[] = {
-      {"WaitKey", [](Terminal& t) { t.WaitKey(); }},
-      {"WaitValidKey", [](Terminal& t) { t.WaitValidKey("SNDQ"); }},
-      {"Pause", [](Terminal& t) { t.Pause(30); }},
-      {"WaitTicks", [](Terminal& t) { t.WaitTicks(600); }},
-      {"SysopChat", [](Terminal& t) { t.SysopChat(); }},
-  };
-  for (const Case& c : cases) {
-    LoggedCall call;
+  for (const fake::KitWait& c : fake::kEveryWait) {
+    KitHarness call({.remote = true});
     call.kit.ArmDoorEnding();
-    const uint64_t drop = call.fp.clock.now() + 100;
-    call.fp.fakeLine.dropCarrier(drop);
-    call.fp.fakeLine.receive("x", drop + 1);  // keys afterwards change nothing
+    const uint64_t drop = call.fake.clock.now() + 100;
+    call.fake.fakeLine.dropCarrier(drop);
+    call.fake.fakeLine.receive("x", drop + 1);  // keys afterwards change nothing
     EXPECT_THROW(c.wait(call.kit), DoorEndingEvent) << c.what;
-    EXPECT_EQ(call.fp.clock.now(), drop + 18) << c.what;  // the no-carrier message, then its wait
-    ASSERT_GE(call.log.bottomRows.size(), 2u);
-    EXPECT_EQ(call.log.bottomRows[call.log.bottomRows.size() - 2], centred("No Carrier, Communication Lost."))
-        << c.what;
-    EXPECT_EQ(call.log.bottomRows.back(), centred("  Returning to BBS...")) << c.what;
-    EXPECT_TRUE(call.fp.fakeLine.dtr.empty()) << c.what;  // no hang-up after a lost carrier
+    EXPECT_EQ(call.fake.clock.now(), drop + 18) << c.what;  // the no-carrier message, then its wait
+    const std::vector<std::string> rows = call.fake.console.bottomRows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], centred("No Carrier, Communication Lost.")) << c.what;
+    EXPECT_EQ(rows.back(), centred("  Returning to BBS...")) << c.what;
+    EXPECT_TRUE(call.fake.fakeLine.dtr.empty()) << c.what;  // no hang-up after a lost carrier
 
     // The session's ending runs with its pauses cut short: the node is free
     // within two seconds of the loss.
     call.kit.Pause(5);
-    EXPECT_EQ(call.fp.clock.now(), drop + 18) << c.what;
+    EXPECT_EQ(call.fake.clock.now(), drop + 18) << c.what;
     EXPECT_THROW(call.kit.LeaveDoor(), ProgramExit) << c.what;
   }
 }
@@ -173,53 +127,111 @@ TEST(ConsolePoll, ALostCarrierIsNoticedAtOnceInEveryWait) {
 // A modem hangs up only when DTR stays low long enough: the carrier
 // dropping meanwhile does not cut the hang-up short.
 TEST(HangUp, HoldsDtrLowItsFullTimeWhileTheCarrierDrops) {
-  LoggedCall call;
-  const uint64_t start = call.fp.clock.now();
-  call.fp.fakeLine.dropCarrier(start + 5);
+  KitHarness call({.remote = true});
+  const uint64_t start = call.fake.clock.now();
+  call.fake.fakeLine.dropCarrier(start + 5);
   call.kit.HangUp();
-  EXPECT_EQ(call.fp.clock.now(), start + 55);
-  EXPECT_EQ(call.fp.fakeLine.dtr, (std::vector<bool>{false, true}));
+  EXPECT_EQ(call.fake.clock.now(), start + 55);
+  EXPECT_EQ(call.fake.fakeLine.dtr, (std::vector<bool>{false, true}));
 }
 
 TEST(ConsolePoll, WithTheCarrierWatchOffTheWaitGoesOn) {
   KitSettings settings = fake::TypicalKitSettings({.remote = true});
   settings.watchCarrier = false;
-  LoggedCall call(settings);
-  call.fp.fakeLine.dropCarrier(call.fp.clock.now() + 100);
-  call.fp.console.type("k", call.fp.clock.now() + 500);
+  KitHarness call({.remote = true}, false);
+  call.Start(settings);
+  call.fake.fakeLine.dropCarrier(call.fake.clock.now() + 100);
+  call.fake.console.type("k", call.fake.clock.now() + 500);
   EXPECT_EQ(call.kit.WaitKey(), "k");
 }
 
 TEST(Waits, TheSysopSeesTheMinutesCountDownWhileAWaitSleeps) {
-  LoggedCall call;
-  call.fp.console.type("k", call.fp.clock.now() + uint64_t(9.5 * 1092));
+  KitHarness call({.remote = true});
+  call.fake.console.type("k", call.fake.clock.now() + uint64_t(9.5 * 1092));
   EXPECT_EQ(call.kit.WaitKey(), "k");
   std::vector<std::string> fields;
-  for (const std::string& row : call.log.bottomRows)
+  for (const std::string& row : call.fake.console.bottomRows())
     if (fields.empty() || fields.back() != row.substr(71)) fields.push_back(row.substr(71));
   EXPECT_EQ(fields, (std::vector<std::string>{" 20 min.", " 19 min.", " 18 min.", " 17 min.", " 16 min.", " 15 min.",
                                               " 14 min.", " 13 min.", " 12 min.", " 11 min."}));
 }
 
+// ---- The door's own commands and notes --------------------------------------
+
+// A command the door adds reaches the door's data through what it captures
+// and answers with a note that stands its seconds on the sysop's bottom
+// row; the bar, the caller's name among it, comes back on its own while the
+// wait goes on.  The key reaches neither the wait nor the caller.
+TEST(ConsoleCommands, TheDoorsOwnCommandShowsATimedNote) {
+  KitHarness h({.remote = true});
+  int score = 40;
+  ASSERT_TRUE(h.kit.AddConsoleCommand(
+      {kAltS, [&] { h.kit.StatusNote("Test Caller: " + std::to_string(score) + " points this week", 3); }}));
+  const uint64_t t = h.fake.clock.now();
+  score = 55;  // read when the key comes, not when the command was added
+  h.fake.console.alt(kAltS, t + 10);
+  h.fake.console.type("k", t + 500);
+  const size_t sentBefore = h.Sent().size();
+  EXPECT_EQ(h.kit.WaitKey(), "k");
+  EXPECT_EQ(h.Sent().size(), sentBefore);
+
+  std::vector<std::pair<uint64_t, std::string>> bottom;
+  for (const auto& shown : h.fake.console.shown) bottom.emplace_back(shown.tick, shown.screen.rowText(25).substr(0, 60));
+  const auto note = std::find_if(bottom.begin(), bottom.end(), [](const auto& row) {
+    return row.second.find("Test Caller: 55 points this week") != std::string::npos;
+  });
+  ASSERT_NE(note, bottom.end());
+  EXPECT_EQ(note->first, t + 10);
+  ASSERT_NE(note + 1, bottom.end());
+  EXPECT_EQ((note + 1)->first, t + 10 + 54);  // three seconds of 18.2 ticks
+  EXPECT_EQ((note + 1)->second.substr(0, 12), " Test Caller");
+  EXPECT_EQ(h.Row(25).substr(0, 12), " Test Caller");
+}
+
+TEST(ConsoleCommands, AKeyThatIsAlreadyACommandCannotBeAddedAgain) {
+  KitHarness h({.remote = true});
+  int runs = 0;
+  EXPECT_FALSE(h.kit.AddConsoleCommand({kAltX, [&] { ++runs; }}));
+  EXPECT_TRUE(h.kit.AddConsoleCommand({kAltS, [&] { ++runs; }}));
+  EXPECT_FALSE(h.kit.AddConsoleCommand({kAltS, [&] { ++runs; }}));
+  h.fake.console.alt(kAltS, h.fake.clock.now() + 5);
+  h.fake.console.alt(kAltX, h.fake.clock.now() + 10);
+  EXPECT_THROW(h.kit.WaitKey(), ProgramExit);  // Alt-X is still the way back to the BBS
+  EXPECT_EQ(runs, 1);
+}
+
+// A note gives way to a message that takes the row after it (a note about
+// the installation stays until the bar is repainted): its end does not
+// repaint the bar over that message.
+TEST(StatusNote, GivesWayToALaterMessage) {
+  KitHarness h({.remote = true});
+  h.kit.StatusNote("A passing note", 1);
+  h.kit.SysopNote("The letters file is damaged");
+  h.fake.console.type("k", h.fake.clock.now() + 100);
+  EXPECT_EQ(h.kit.WaitKey(), "k");
+  const std::string note = centred("The letters file is damaged");
+  EXPECT_EQ(h.Row(25).substr(0, note.size()), note);
+}
+
 // ---- The shell --------------------------------------------------------------
 
 TEST(ConsolePoll, AltJRunsTheShellAndTheCallersClockKeepsRunning) {
-  LoggedCall call;
-  const uint64_t start = call.fp.clock.now();
-  call.fp.console.alt(kAltJ, start + 10);
-  call.fp.console.type("k", start + 20);
+  KitHarness call({.remote = true});
+  const uint64_t start = call.fake.clock.now();
+  call.fake.console.alt(kAltJ, start + 10);
+  call.fake.console.type("k", start + 20);
   EXPECT_EQ(call.kit.WaitKey(), "k");
-  const std::string sent = call.fp.fakeLine.written;
+  const std::string sent = call.fake.fakeLine.written;
   EXPECT_NE(sent.find("\r\n\r\nThe Sysop has shelled to DOS...\r\n"), std::string::npos);
   EXPECT_NE(sent.find("\r\n\r\nThe Sysop has Returned from DOS, Thanks for Waiting!\r\n\r\n"), std::string::npos);
   EXPECT_EQ(sent.find("Type EXIT"), std::string::npos);  // local only
   // The shell starts on a cleared screen with its header, at the shell row.
-  EXPECT_EQ(call.log.atShell.rowText(2).substr(0, 25), "Sysop DOS Shell Function:");
-  EXPECT_EQ(call.log.atShell.rowText(4).substr(0, 27), "Type EXIT to return to door");
-  EXPECT_EQ(call.log.atShell.cursorRow, 5);
-  EXPECT_EQ(call.log.atShell.rowText(25).substr(0, 12), std::string(12, ' '));
+  EXPECT_EQ(call.fake.console.atShell.rowText(2).substr(0, 25), "Sysop DOS Shell Function:");
+  EXPECT_EQ(call.fake.console.atShell.rowText(4).substr(0, 27), "Type EXIT to return to door");
+  EXPECT_EQ(call.fake.console.atShell.cursorRow, 5);
+  EXPECT_EQ(call.fake.console.atShell.rowText(25).substr(0, 12), std::string(12, ' '));
   // Afterwards the status bar is back.
-  EXPECT_EQ(call.log.bottomRows.back().substr(0, 12), " Test Caller");
+  EXPECT_EQ(call.fake.console.bottomRows().back().substr(0, 12), " Test Caller");
 }
 
 // ---- Chat -----------------------------------------------------------------
@@ -241,7 +253,7 @@ TEST(SysopChat, EchoesBothTypistsMarksEachChangeAndOnlyTheSysopsEscEndsIt) {
   h.fake.fakeLine.receive("yo\x1b", t + 30);  // the caller's ESC is ignored
   h.fake.console.type("\b", t + 50);
   h.fake.console.type("\r", t + 60);
-  h.fake.console.extended(72, t + 70);
+  h.fake.console.extended(kUp, t + 70);
   h.fake.fakeLine.receive("\b", t + 75);  // nothing left on the line to erase
   h.fake.console.type("\x1b", t + 80);
   h.fake.clock.set(t + 10);
@@ -293,20 +305,21 @@ TEST(SysopChat, WrapsTheWordBeingTypedAt79Characters) {
 }
 
 TEST(SysopChat, ShowsPausedAndGivesBackTheMinutesLeftWhenItBegan) {
-  LoggedCall call(chatSettings());
-  const uint64_t start = call.fp.clock.now();
-  call.fp.console.alt(kAltC, start + 2 * 1092);           // 18 minutes left
-  call.fp.console.type("\x1b", start + 7 * 1092);         // five minutes of chat
-  call.fp.clock.set(start + 2 * 1092);
+  KitHarness call({.remote = true}, false);
+  call.Start(chatSettings());
+  const uint64_t start = call.fake.clock.now();
+  call.fake.console.alt(kAltC, start + 2 * 1092);           // 18 minutes left
+  call.fake.console.type("\x1b", start + 7 * 1092);         // five minutes of chat
+  call.fake.clock.set(start + 2 * 1092);
   call.kit.KeyReady();
-  const auto& rows = call.log.bottomRows;
+  const std::vector<std::string> rows = call.fake.console.bottomRows();
   EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.ends_with(" Paused"); }),
             rows.end());
   call.kit.ClockCheck(ClockForm::Refresh);
   EXPECT_EQ(call.kit.Video().rowText(25).substr(71), " 19 min. ");
   // The limit is now 18 minutes from the chat's end.
   EXPECT_THROW(call.kit.WaitValidKey("Q"), ProgramExit);
-  EXPECT_EQ(call.fp.clock.now(), start + 7 * 1092 + 18 * 1092 + 28 + 55);
+  EXPECT_EQ(call.fake.clock.now(), start + 7 * 1092 + 18 * 1092 + 28 + 55);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fake/kit_harness.h"
+#include "fake/kit_waits.h"
+#include "platform/scan_codes.h"
 
 namespace vorda {
 namespace {
@@ -38,13 +40,13 @@ TEST(WaitValidKey, ReturnsTheFirstKeyOfTheSetInUpperCase) {
        [](fake::FakePlatform& f, uint64_t at) { f.fakeLine.receive("xz9D", at); }, "SNDQ", "D"},
       {"a local arrow key matches no set",
        [](fake::FakePlatform& f, uint64_t at) {
-         f.console.extended(72, at);
+         f.console.extended(scan::kUp, at);
          f.console.type("n", at + 5);
        },
        "SNDQ", "N"},
       {"an Alt chord is the sysop's, not a key",
        [](fake::FakePlatform& f, uint64_t at) {
-         f.console.alt(30, at);
+         f.console.alt(scan::kAltA, at);
          f.console.type("1", at);
        },
        "1234", "1"},
@@ -68,7 +70,7 @@ TEST(WaitKey, ReturnsKeysUnchangedLocalFirst) {
   h.fake.console.type("b", h.fake.clock.now() + 10);
   EXPECT_EQ(h.kit.WaitKey(), "b");
   EXPECT_EQ(h.kit.WaitKey(), "a");
-  h.fake.console.extended(80);
+  h.fake.console.extended(scan::kDown);
   EXPECT_EQ(h.kit.WaitKey(), std::string("\0P", 2));
 }
 
@@ -254,16 +256,7 @@ TEST(WaitTicks, WaitsTheTicksWhateverIsTypedMeanwhile) {
 // ---- Termination signals --------------------------------------------------
 
 TEST(Waits, ATerminationSignalTakesTheLostCarrierPathAtOnce) {
-  struct Case {
-    const char* what;
-    void (*wait)(Terminal&);
-  };
-  const Case cases[] = {
-      {"WaitKey", [](Terminal& t) { t.WaitKey(); }},
-      {"WaitValidKey", [](Terminal& t) { t.WaitValidKey("SNDQ"); }},
-      {"Pause", [](Terminal& t) { t.Pause(30); }},
-  };
-  for (const Case& c : cases) {
+  for (const fake::KitWait& c : fake::kEveryWait) {
     KitHarness h({.remote = true});
     h.kit.ArmDoorEnding();
     const uint64_t signal = h.fake.clock.now() + 40;
