@@ -301,6 +301,19 @@ std::optional<std::string> findNamedFile(std::string_view name) { return findOne
 
 bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value(); }
 
+std::string lockFileFault(std::string_view lockFileName) {
+  const std::string path = resolvePath(lockFileName);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : describe(path, errno);
+  // Opened as the lock opens it, for writing and never through a link, but
+  // only to be closed again: nothing is locked or changed.
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return describe(path, errno);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? "" : absolutePath(path) + ": not a regular file";
+}
+
 std::vector<std::string> filesNamedAlike(std::string_view name) {
   std::vector<std::string> found;
   DosName dn = splitDosName(name);
@@ -544,19 +557,6 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
     return false;
   }
   return true;
-}
-
-std::string lockFileFault(std::string_view lockFileName) {
-  const std::string path = resolvePath(lockFileName);
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : describe(path, errno);
-  // Opened as the lock opens it, for writing and never through a link, but
-  // only to be closed again: nothing is locked or changed.
-  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return describe(path, errno);
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return regular ? "" : absolutePath(path) + ": not a regular file";
 }
 
 std::string replacementDirectory(std::string_view name) {

@@ -52,6 +52,12 @@ std::optional<std::string> findNamedFile(std::string_view name);
 // when findNamedFile finds no single one.
 std::vector<std::string> filesNamedAlike(std::string_view name);
 
+// Why the lock file could not be opened as FileLock opens it (a symbolic
+// link, a directory, no write permission), without locking, making or
+// changing anything; empty when it can be, or is not there yet (then it is
+// made beside the game's other files).
+std::string lockFileFault(std::string_view lockFileName);
+
 // The whole content of a regular file, or nothing (with the reason in
 // *error); a FIFO, a device or a directory in its place is refused at once.
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
@@ -116,12 +122,6 @@ std::vector<std::string_view> splitLineViews(std::string_view content);
 // An exclusive lock on a lock file that is never renamed or deleted, held
 // while the object lives.  Several door processes (the nodes of a BBS) that
 // lock the same file take turns; a holder that crashes releases it at once.
-// Why the lock file could not be opened as FileLock opens it (a symbolic
-// link, a directory, no write permission), without locking, making or
-// changing anything; empty when it can be, or is not there yet (then it is
-// made beside the game's other files).
-std::string lockFileFault(std::string_view lockFileName);
-
 class FileLock {
  public:
   // Blocks until the lock is granted, or fails (held() false, error()).
