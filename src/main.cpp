@@ -26,6 +26,7 @@
 #include "session/command_line.h"
 #include "session/config.h"
 #include "session/door.h"
+#include "session/league.h"
 #include "session/standings_command.h"
 #include "session/startup.h"
 #include "terminal/ways_out.h"
@@ -96,6 +97,11 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  if (options.leagueMerge)
+    return vorda::RunLeagueMerge({options.leagueReceived, options.leagueSender, options.leagueProtected},
+                                 vorda::ComputeCallDates(localNow()), out, err);
+  if (options.standings && options.standingsLeague)
+    return vorda::RunLeagueStandingsCommand(options.standingsFormat, out, err);
   if (options.standings)
     return vorda::RunStandingsCommand(options.standingsFormat, vorda::ComputeCallDates(localNow()), out, err);
 

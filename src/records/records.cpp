@@ -55,6 +55,16 @@ bool Records::EnsureCurrentWeek() {
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
   hooks.note = [this](std::string_view message) { term_.SysopNote(message); };
   hooks.now = [this] { return ComputeCallDates(term_.platform().calendar.now()); };
+  // A league's letters are those of the week the lock finds.
+  UniformDraw weekDraw;
+  if (settings_.weekDraw) {
+    hooks.now = [this, &weekDraw] {
+      const CallDates now = ComputeCallDates(term_.platform().calendar.now());
+      weekDraw = settings_.weekDraw(now.WeekStart);
+      return now;
+    };
+    hooks.draw = [&weekDraw] { return weekDraw(); };
+  }
   WeekFiles files = EnsureCurrentWeekFiles(settings_.dataDir, settings_.dates, settings_.WildcardCount, hooks);
   if (!files.ok) return false;
   settings_.dates = files.dates;
@@ -77,7 +87,8 @@ void Records::ShowLettersProgress(int day) {
 bool Records::GenerateWeekLetters() {
   std::string error;
   const bool written = WriteWeekLetters(
-      DataFilePath(kLettersFileName), settings_.WildcardCount, SeededDraw(settings_.dates.Today),
+      DataFilePath(kLettersFileName), settings_.WildcardCount,
+      settings_.weekDraw ? settings_.weekDraw(settings_.dates.WeekStart) : SeededDraw(settings_.dates.Today),
       [this](int day) { ShowLettersProgress(day); },
       &error);
   if (!written) term_.SysopNote("Cannot write the letters file " + error);
@@ -161,6 +172,7 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
     WriteBulletins(shown);
   }
   Show(shown);
+  if (stored && settings_.turnStored) settings_.turnStored();
   if (!stored) {
     ClearPromptLine();
     term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3,

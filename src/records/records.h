@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/dates.h"
+#include "records/letters.h"
 #include "records/score_file.h"
 #include "records/standings.h"
 #include "terminal/terminal.h"
@@ -32,6 +33,11 @@ struct RecordsSettings {
   int GamesPerDay = 1;            // 1..3
   CallDates dates;                // Today, Weekday, WeekStart of the call
   std::string dataDir;            // where VORDA.ply, VORDA.DAT and VORDA.lck lie; "" the working directory
+  // A board of a league: the week's letters drawn for the week of that
+  // Sunday (unset: seeded by the moment of the drawing), and what follows a
+  // stored turn (its packet for the league's hub).
+  std::function<UniformDraw(double weekStart)> weekDraw = {};
+  std::function<void()> turnStored = {};
 };
 
 class Records {

@@ -98,7 +98,7 @@ class PageWriter {
   // and a control character starts a terminal sequence: neither may pass
   // through a name, so each shows as "?" (the width stays the same).
   PageWriter& Name(std::string_view name) {
-    for (const char c : name) *at_++ = c == '@' || uint8_t(c) < 0x20 || c == 0x7F ? '?' : c;
+    for (const char c : name) *at_++ = ShownNameByte(c);
     return *this;
   }
   // One of the frame's rules: left corner, the five column widths joined by

@@ -57,6 +57,11 @@ int DaysPlayed(const std::string& flags);
 // itself with no day, 0 for no score.
 long long AverageScore(int32_t score, int days);
 
+// A byte of a player's name as every standings page shows it: names come
+// from callers and from other boards, and none may start a colour code or
+// a terminal sequence, so "@" and the control bytes show as "?".
+inline char ShownNameByte(char c) { return c == '@' || uint8_t(c) < 0x20 || c == 0x7F ? '?' : c; }
+
 // A bulletin path of "NONE" or "none" switches that bulletin off.
 bool BulletinEnabled(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "session/config.h"
 #include "session/door.h"
 #include "session/drop_file.h"
+#include "session/league.h"
 #include "session/text_helpers.h"
 
 namespace vorda {
@@ -192,6 +193,8 @@ int RunCheck(const CommandLineOptions& options, const LocalDateTime& now, TextOu
   for (const std::string& why : troubles.warnings) found.warning(why);
 
   if (start) out << DescribePlayer(start->session);
+  // The league's trouble never stops a call (the board then plays on its own).
+  CheckLeagueSection(out, err);
   // Further sections, one line each.
   out << found.verdict();
   return found.ok() ? 0 : 1;

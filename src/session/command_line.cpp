@@ -114,6 +114,25 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
 
+    if (name == "--standings" && (value == "league" || value.rfind("league:", 0) == 0)) {
+      const auto format = value == "league" ? StandingsFormat::Ascii : StandingsFormatNamed(value.substr(7));
+      if (!format) return fail("option '--standings=league:FORMAT' takes ascii, ansi, utf8 or json");
+      o.standings = o.standingsLeague = true;
+      o.standingsFormat = *format;
+      continue;
+    }
+    if (name == "--league-merge" || name == "--received" || name == "--sender" || name == "--protected") {
+      if (name == "--league-merge") {
+        if (hasValue) return fail("option '--league-merge' takes no value");
+        o.leagueMerge = true;
+      } else if (!hasValue) {
+        return fail("option '" + name + "' needs a value after '='");
+      } else {
+        (name == "--received" ? o.leagueReceived : name == "--sender" ? o.leagueSender : o.leagueProtected) = value;
+      }
+      continue;
+    }
+
     if (name == "--standings") {
       const auto format = hasValue ? StandingsFormatNamed(value) : StandingsFormat::Ascii;
       if (!format) return fail("option '--standings' takes ascii, ansi, utf8 or json, not '" + value + "'");
@@ -160,6 +179,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return fail("unrecognized option '" + name + "'");
   }
 
+  if ((!o.leagueReceived.empty() || !o.leagueSender.empty() || !o.leagueProtected.empty()) && !o.leagueMerge)
+    return fail("options '--received', '--sender' and '--protected' go with '--league-merge'");
+  if (o.leagueMerge && !positional.empty())
+    return fail("option '--league-merge' takes no drop file (a received file goes after '--received=')");
   if (o.standings && !positional.empty())
     return fail("option '--standings' takes no drop file (its format goes after '=', as in --standings=json)");
   if (!positional.empty()) {
@@ -201,7 +224,7 @@ bool NamesNoDropFile(const std::vector<std::string>& args) {
 bool NamesDoorCommand(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--") break;
-    if (arg == "--check" || arg == "--help" || arg == "--version" || arg == "--standings" ||
+    if (arg == "--check" || arg == "--help" || arg == "--version" || arg == "--standings" || arg == "--league-merge" ||
         arg.rfind("--standings=", 0) == 0 || arg.rfind("--check=", 0) == 0 || arg.rfind("--help=", 0) == 0 ||
         arg.rfind("--version=", 0) == 0)
       return true;
@@ -237,6 +260,13 @@ std::string UsageText() {
          "  --standings[=FORMAT] print this week's standings from the score file in the\n"
          "                       working directory, then exit; FORMAT is ascii (the\n"
          "                       default), ansi, utf8 or json\n"
+         "  --standings=league[:FORMAT]  print the league's standings this board last\n"
+         "                       took in\n"
+         "  --league-merge       do the league's work of this board (take the hub's\n"
+         "                       standings in, send this board's results) or of the\n"
+         "                       hub (merge the boards' packets), then exit; from\n"
+         "                       the mailer's exec hook with --received=FILE\n"
+         "                       --sender=ADDRESS --protected=0|1\n"
          "  --help               show this help, then exit\n"
          "  --version            show the version, then exit\n"
          "\n"
@@ -250,9 +280,10 @@ std::string UsageText() {
          "system log when vorda.log cannot be written), never to the caller.\n"
          "\n"
          "Exit status: a door started by a BBS always exits with 0.  --check,\n"
-         "--standings, --help and --version exit with 0 when done, 1 when the door\n"
-         "would not start or the score file is missing or damaged, and 2 for a\n"
-         "usage error (the message on standard error, nothing on standard output).\n";
+         "--standings, --league-merge, --help and --version exit with 0 when done,\n"
+         "1 when the door would not start, the score file is missing or damaged or\n"
+         "the league's work could not be done, and 2 for a usage error (the message\n"
+         "on standard error, nothing on standard output).\n";
 }
 
 std::string VersionText() { return "vorda " VORDA_VERSION "\n"; }

@@ -30,6 +30,11 @@ struct CommandLineOptions {
   bool version = false;
   bool standings = false;    // --standings[=FORMAT]: print the week's standings, then exit
   StandingsFormat standingsFormat = StandingsFormat::Ascii;
+  bool standingsLeague = false;  // --standings=league[:FORMAT]: the league's standings instead
+  bool leagueMerge = false;      // --league-merge: the league's files of this board or hub, then exit
+  std::string leagueReceived;    // --received=PATH: the file the mailer's exec hook hands over
+  std::string leagueSender;      // --sender=ADDRESS: who sent it, as the mailer says
+  std::string leagueProtected;   // --protected=0|1: whether that session had a password
 
   TransportOption transport = TransportOption::None;
   int socketFd = -1;         // --socket
@@ -62,7 +67,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 bool NamesNoDropFile(const std::vector<std::string>& args);
 
 // True when the arguments hold one of the door's own commands (--check,
-// --standings, --help, --version): a command the sysop or cron runs, which
+// --standings, --league-merge, --help, --version): a command the sysop,
+// cron or the mailer runs, which
 // exits as a command does, not as a door.  Looks at the arguments alone,
 // so it answers for a command line that does not parse too.
 bool NamesDoorCommand(const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 #include "records/records.h"
 #include "session/admission.h"
 #include "session/farewell.h"
+#include "session/league.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -80,14 +81,18 @@ Game::DealSource CallDeals(Records& records) {
 
 // The kit, the door-ending event, the terminal check, the week's files, the
 // admission.
-void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& config) {
+void RunCall(Platform& platform, const StartupResult& start, const DoorConfig& doorConfig) {
   Terminal term(platform, CallKitSettings(start));
   term.StartTerminal();
   armCarrierLost(term);
 
   const std::string& userName = start.session.userName;
-  Records records(term, RecordsSettings{userName, config.asciiBulletinPath, config.colorBulletinPath,
-                                        config.WildcardCount, config.GamesPerDay, start.dates, ""});
+  DoorConfig config = doorConfig;
+  RecordsSettings settings{userName, config.asciiBulletinPath, config.colorBulletinPath,
+                           config.WildcardCount, config.GamesPerDay, start.dates, ""};
+  if (const auto league = CallLeague([&term](std::string_view m) { term.SysopNote(m); }))
+    ApplyLeague(*league, config, settings, term);
+  Records records(term, std::move(settings));
   bool lost = false;
   try {
     checkTerminal(term, config, start.graphics);

@@ -202,6 +202,7 @@ TEST(DoorBinary, TheDoorsOwnCommandsExitAsCommandsDo) {
       {{"--check", "--bogus", "door.sys"}, 2, "vorda: unrecognized option '--bogus'\nTry 'vorda --help'", false},
       {{"--help=x"}, 2, "vorda: option '--help' takes no value\n", false},
       {{"--check", "--socket=x", "door.sys"}, 2, "vorda: option '--socket' needs a file descriptor number", false},
+      {{"--league-merge", "door.sys"}, 2, "vorda: option '--league-merge' takes no drop file", false},
   };
   for (const auto& c : cases) {
     RunFolder folder;
