@@ -4,6 +4,7 @@
 #include "records/data_file.h"
 #include "records/game_directory.h"
 #include "records/maintenance.h"
+#include "records/standings_export.h"
 #include "records/letters.h"
 #include "records/records.h"
 
@@ -63,6 +64,10 @@ GameDirectoryTroubles CheckGameDirectory(std::string_view dataDir) {
   } else if (score.state == FileState::Read && score.content.size() != kScoreFileSize) {
     out.warnings.push_back(absolutePath(scorePath) + ", " + std::to_string(score.content.size()) +
                            " bytes: damaged (a score file is 4,275 bytes); the next call keeps a copy and mends it");
+  } else if (score.state == FileState::Read) {
+    // The right size, but perhaps not a score file: dates no calendar has.
+    if (const StandingsSource page = ReadStandingsSource(scorePath); !page.error.empty())
+      out.warnings.push_back(page.error);
   }
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
   const DataFile letters = ReadDataFile(lettersPath);

@@ -292,6 +292,9 @@ TEST(DoorBinary, CheckNamesWhatWouldStopACall) {
       {"a damaged score file, which the next call mends", {"--check", "--stdio", "wwiv/door32.sys"},
        [](const RunFolder& f) { f.write("VORDA.ply", std::string(1000, '\0')); }, 0,
        "VORDA.ply, 1000 bytes: damaged (a score file is 4,275 bytes); the next call keeps a copy and mends it"},
+      {"a foreign file of a score file's size", {"--check", "--stdio", "wwiv/door32.sys"},
+       [](const RunFolder& f) { f.write("VORDA.ply", std::string(4275, '\xff')); }, 0,
+       "VORDA.ply is damaged: a date on the standings page is no date"},
   };
   for (const Case& c : cases) {
     RunFolder folder;
