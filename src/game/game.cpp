@@ -55,7 +55,11 @@ Game::Game(Terminal& terminal, GameSettings settings, DealSource deals)
 
 Game::~Game() = default;
 
-TurnEnd Game::StartGame() { return Run(Step::StartGame); }
+TurnOutcome Game::StartGame(int32_t weekTotal) {
+  state_.PlayerTotal = weekTotal;
+  const TurnEnd end = Run(Step::StartGame);
+  return {end, state_.PlayerTotal};
+}
 
 TurnEnd Game::EndGame() { return Run(Step::CheckGrid); }
 

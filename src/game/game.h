@@ -21,6 +21,13 @@ enum class TurnEnd {
   CloseWithoutUpdate,  // the line dropped: store nothing
 };
 
+// How the turn ended, and the week's total it leaves.
+struct TurnOutcome {
+  TurnEnd end = TurnEnd::UpdateScores;
+  int32_t weekTotal = 0;  // the total the turn began with plus every game finished, each counted once
+  bool operator==(const TurnOutcome&) const = default;
+};
+
 struct GameSettings {
   std::string userName;       // the caller's name, shown in the player box
   std::string dictionaryDir;  // as configured, ending in "\"; "HOME\" is the working directory
@@ -40,7 +47,7 @@ struct GameState {
   int16_t LetterNumber = 0;
   int16_t GameNumber = 0;
   int16_t GamePoints = 0;
-  int32_t PlayerTotal = 0;
+  int32_t PlayerTotal = 0;  // the week's total as the board shows it, from StartGame's
   CarrierLoss CarrierLost = CarrierLoss::None;
   std::array<std::string, 33> Candidates{};
   std::array<int16_t, 33> CandidatePoints{};
@@ -58,9 +65,11 @@ class Game {
   const GameSettings& settings() const { return settings_; }
 
   // Plays the turn: one game from its first letter, and more up to
-  // GamesPerDay while the caller wants them.  Returns what the call does
-  // next.  A door-ending event thrown by the kit passes through.
-  TurnEnd StartGame();
+  // GamesPerDay while the caller wants them, from the caller's total of the
+  // week so far (shown on the board, and each game adds to it).  Returns
+  // what the call does next and the total.  A door-ending event thrown by
+  // the kit passes through.
+  TurnOutcome StartGame(int32_t weekTotal);
 
   // The end of a game (checking and scoring, then the after-game step),
   // entered from whatever the door was doing.  The carrier-loss handler sets

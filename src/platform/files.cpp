@@ -538,25 +538,68 @@ bool canWriteBeside(std::string_view name, std::string* error, std::string* prob
   Target t;
   if (!replacementTarget(name, t, error)) return false;
   if (probed) *probed = t.dir;
-  // A file is made there, as replaceFile will make one, so that whatever
-  // would refuse it (permissions and ACLs, a read-only mount, no file left
-  // to give, a quota, a security policy) refuses now.  Where the file
-  // system can make a file without a name, it does: nothing is added to
-  // the directory and nothing has to be removed, and closing it frees it.
+  // Files are made there and one is renamed over the other, as replaceFile
+  // will do, so that whatever would refuse it (permissions and ACLs, a
+  // read-only mount, no file left to give, a quota, a security policy, a
+  // file system that cannot rename) refuses now.  Both are the door's own
+  // temporary names: should the process be killed here, the next start-up
+  // removes what is left.
+  std::string first, second;
   int err = 0;
-  int fd = ::open(t.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    std::string temp;
-    fd = makeTemporary(t, temp, nullptr);
-    if (fd >= 0) ::unlink(temp.c_str());
+  bool renaming = false;
+  int fd = makeTemporary(t, first, nullptr);
+  if (fd < 0) {
+    err = errno;
+  } else {
+    ::close(fd);
+    fd = makeTemporary(t, second, nullptr);
+    if (fd < 0) {
+      err = errno;
+    } else {
+      ::close(fd);
+      if (::rename(first.c_str(), second.c_str()) != 0) {
+        err = errno;
+        renaming = true;
+      } else {
+        first.clear();
+      }
+      ::unlink(second.c_str());
+    }
+    if (!first.empty()) ::unlink(first.c_str());
   }
-  if (fd < 0) err = errno;
-  else ::close(fd);
   if (err != 0) {
-    if (error) *error = describe(t.dir, err);  // the directory is what refuses
+    // The directory is what refuses.
+    if (error) *error = describe(t.dir, err) + (renaming ? " (renaming a file there)" : "");
     return false;
   }
   return true;
+}
+
+bool fileHolds(std::string_view name, std::string_view content) {
+  const std::string path = resolvePath(name);
+  // Only a regular file is opened: opening a device (a serial port) may
+  // itself do something.
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || uint64_t(before.st_size) != content.size())
+    return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && st.st_ino == before.st_ino && st.st_dev == before.st_dev &&
+              uint64_t(st.st_size) == content.size();
+  char buffer[4096];
+  for (size_t at = 0; same && at <= content.size();) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == content.size();
+      break;
+    }
+    same = at + size_t(n) <= content.size() && std::memcmp(buffer, content.data() + at, size_t(n)) == 0;
+    at += size_t(n);
+  }
+  ::close(fd);
+  return same;
 }
 
 std::string replacementDirectory(std::string_view name) {
@@ -707,25 +750,64 @@ FileLock::FileLock(std::string_view lockFileName) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     path = resolvePath(lockFileName);
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
   }
+  path_ = absolutePath(path);
   if (fd < 0) {
     error_ = describe(path, errno);
     return;
   }
+  // Whoever can open the lock file can hold it, and every node then waits:
+  // an earlier door made it readable by all.  The door's own file is made
+  // private to its user and group; another user's is left as it is (only
+  // its owner may change it).
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 0007) != 0)
+    (void)fchmod(fd, st.st_mode & 07770);
+  fd_ = fd;
+  TryAgain();
+}
+
+bool FileLock::TryAgain() {
+  if (held_) return true;
+  if (fd_ < 0) return false;
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 0;  // the whole file
-  while (fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-    if (errno == EINTR) continue;
-    error_ = describe(path, errno);
-    ::close(fd);
-    return;
+  int err = 0;
+  while (fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
+    err = errno;
+    if (err != EINTR) break;
+    err = 0;
   }
-  fd_ = fd;
+  if (err == 0) {
+    held_ = true;
+    busy_ = false;
+    error_.clear();
+    return true;
+  }
+  if (err == EAGAIN || err == EACCES) {
+    busy_ = true;
+    error_ = "held by another process";
+    struct flock who;
+    std::memset(&who, 0, sizeof who);
+    who.l_type = F_WRLCK;
+    who.l_whence = SEEK_SET;
+    // A holder's process is known for a lock of the classic kind only.
+    if (fcntl(fd_, F_GETLK, &who) == 0 && who.l_type != F_UNLCK && who.l_pid > 0)
+      error_ += " (process " + std::to_string(who.l_pid) + ")";
+    return false;
+  }
+  // No lock can be had at all (ENOLCK on a network file system, a file
+  // system without locks): no try will do better.
+  busy_ = false;
+  error_ = describe(path_, err);
+  ::close(fd_);
+  fd_ = -1;
+  return false;
 }
 
 FileLock::~FileLock() {

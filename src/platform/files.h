@@ -82,11 +82,16 @@ bool readFoundFileInChunks(const std::string& path, const std::function<bool(std
 // path, is in *error.
 bool replaceFile(std::string_view name, std::string_view content, std::string* error = nullptr);
 
-// Whether replaceFile could make its temporary file beside `name`: makes a
-// file there (one without a name where the file system can, so nothing is
-// left behind however the call ends) and lets it go.  False (the reason,
-// naming the directory, in *error) when the directory cannot take one.
-// *probed, when given, is set to the directory tried.
+// True when `name` is a regular file that holds exactly `content`; no
+// more of it is read than that.  A file that would be replaced by the same
+// bytes need not be written at all.
+bool fileHolds(std::string_view name, std::string_view content);
+
+// Whether replaceFile could make its temporary file beside `name` and
+// rename it: makes two files there under the door's temporary names,
+// renames one over the other and removes it.  False (the reason, naming the
+// directory, in *error) when the directory cannot take one or cannot
+// rename.  *probed, when given, is set to the directory tried.
 bool canWriteBeside(std::string_view name, std::string* error = nullptr, std::string* probed = nullptr);
 
 // The directory in which replaceFile makes its temporary file for `name`:
@@ -122,21 +127,39 @@ std::vector<std::string_view> splitLineViews(std::string_view content);
 // An exclusive lock on a lock file that is never renamed or deleted, held
 // while the object lives.  Several door processes (the nodes of a BBS) that
 // lock the same file take turns; a holder that crashes releases it at once.
+// Nothing here waits: a lock another holder has is tried again with
+// TryAgain(), as often as the caller's own bounded wait allows.
 class FileLock {
  public:
-  // Blocks until the lock is granted, or fails (held() false, error()).
-  // The lock file is made with mode 0644 at most; a symbolic link in its
-  // place is refused, never followed.
+  // Opens the lock file and tries once for the lock.  A new lock file is
+  // made with mode 0660 at most (less as the umask says); one of this
+  // process's user that others may read or write (an earlier door made it
+  // 0644) loses those bits, so no other user can open it and hold it.  A
+  // symbolic link in its place is refused, never followed.
   explicit FileLock(std::string_view lockFileName);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  // True when the lock is held now; while busy(), one more try.
+  bool TryAgain();
+
+  bool held() const { return held_; }
+  // Another holder has the lock: a later try may be granted.  Not held and
+  // not busy: the lock cannot be had at all (error() says why).
+  bool busy() const { return busy_; }
+  // Why the lock is not held: for a busy lock, that another process holds
+  // it (which one, when the system says); otherwise the reason, naming the
+  // lock file.
   const std::string& error() const { return error_; }
+  // The lock file's full path, for messages.
+  const std::string& path() const { return path_; }
 
  private:
   int fd_ = -1;
+  bool held_ = false;
+  bool busy_ = false;
+  std::string path_;
   std::string error_;
 };
 

@@ -65,4 +65,9 @@ std::string StampText(double serial) {
   return text;
 }
 
+std::string DateTimeText(double serial) {
+  const std::string stamp = StampText(serial);  // "YYYYMMDD-HHMMSS"
+  return DateText(serial) + " " + stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
 }  // namespace vorda

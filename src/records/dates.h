@@ -23,6 +23,9 @@ CallDates ComputeCallDates(const LocalDateTime& now);
 // The date and time of a serial as "YYYYMMDD-HHMMSS", for file names.
 std::string StampText(double serial);
 
+// The date and the time of day, for notes: "3/15/2025 23:59:55".
+std::string DateTimeText(double serial);
+
 // month/day/year without leading zeros, four-digit year: "3/9/2025".
 std::string DateText(double serial);
 // The same characters written to `out`, which has room for kDateTextMax of

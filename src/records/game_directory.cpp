@@ -71,6 +71,10 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
     return false;
   };
 
+  if (lock.busy()) {
+    note(LockNotGranted(lock, kStartLockSeconds) + "; the caller was turned away");
+    return false;
+  }
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
 
   for (const std::string& left : removeStaleTemporaries(dataDir, kStaleTemporarySeconds))

@@ -13,7 +13,30 @@ namespace {
 
 bool SameDay(double a, double b) { return std::floor(a) == std::floor(b); }
 
+// The stored week (record 1's) begins after `today`, by less than
+// kClockBehindSeconds.
+bool ClockJustBehind(const PlayerRecord& week, double today) {
+  const double ahead = std::floor(week.WeekOf) - today;
+  return ahead > 0 && ahead * 86400.0 < kClockBehindSeconds;
+}
+
+std::string ClockBehindNote(const PlayerRecord& week, double today) {
+  const long seconds = std::lround((std::floor(week.WeekOf) - today) * 86400.0);
+  return "This node's clock reads " + DateTimeText(today) + ", " + std::to_string(seconds) +
+         " seconds before the week of the score file began (" + DateTimeText(std::floor(week.WeekOf)) +
+         ", begun by a call at " + DateTimeText(week.LastOn) +
+         "); the caller was turned away and no new week was started. Callers play again once the clock "
+         "reaches that week; check the clock if this goes on";
+}
+
 }  // namespace
+
+std::string LockNotGranted(const FileLock& lock, double seconds) {
+  if (!lock.busy()) return "Cannot lock " + lock.error();
+  const long tenths = std::lround(seconds * 10);
+  const std::string waited = std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+  return "The lock file " + lock.path() + " was not granted within " + waited + " seconds (" + lock.error() + ")";
+}
 
 ScoreTable RolloverTable(const ScoreTable& old, double weekStart, double today) {
   ScoreTable table = NewScoreTable(weekStart, today);
@@ -53,6 +76,7 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
 
   FileLock lock(DataPath(dataDir, kLockFileName));
+  if (lock.busy() && hooks.awaitLock) hooks.awaitLock(lock);
   WeekFiles result;
   DataFile scoreFile;
   if (!PrepareGameDirectory(dataDir, callDates, [&](std::string_view m) { note(std::string(m)); }, lock, scoreFile))
@@ -133,6 +157,10 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   // the writes.
   for (int run = 0;; ++run) {
     const bool current = created || SameDay(loaded.table.rows[1].WeekOf, weekStart);
+    if (!current && ClockJustBehind(loaded.table.rows[1], now.Today)) {
+      note(ClockBehindNote(loaded.table.rows[1], now.Today));
+      return result;
+    }
     const std::string fault = faultOf(letters);
     const bool lettersUsable = letters.state == FileState::Read && fault.empty();
     if (current && lettersUsable) {

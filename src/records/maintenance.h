@@ -13,12 +13,33 @@
 #include "records/dates.h"
 #include "records/letters.h"
 #include "records/score_file.h"
+#include "platform/files.h"
 
 namespace vorda {
 
 // Beside the score file; never renamed or deleted, so every node locks the
 // same file.
 inline constexpr std::string_view kLockFileName = "VORDA.lck";
+
+// How long a node waits for the lock while another holder has it: at the
+// start of a call (then the caller is turned away), to store a result (then
+// the caller is told it could not be saved), and for the bulletins of a
+// call whose line is gone (then they are left as they are).
+inline constexpr int kStartLockSeconds = 30;
+inline constexpr int kStoreLockSeconds = 60;
+inline constexpr double kLostLineLockSeconds = 0.5;
+
+// Why a call could not have the lock, for the sysop: the lock file, how long
+// it was waited for (`seconds`) and who holds it, or why it cannot be had.
+std::string LockNotGranted(const FileLock& lock, double seconds);
+
+// A node whose clock reads less than this before the start of the week the
+// score file holds is only a little behind the node that began that week
+// (a step of a few seconds, clocks of two hosts apart, a change of summer
+// time at midnight): it never starts a week, and turns its callers away
+// until its clock reaches the stored week.  A clock further behind was set
+// back on purpose, and the week it reads begins anew.
+inline constexpr int kClockBehindSeconds = 2 * 3600;
 
 // The new week's table: record 1 last week's best player (row 3 of the old
 // table), record 2 the highest score unchanged, records 3..75 empty.
@@ -38,6 +59,9 @@ struct MaintenanceHooks {
   std::function<void(std::string_view)> note;   // a message for the sysop
   UniformDraw draw;                             // the draws of the letters
   std::function<CallDates()> now;               // the dates of this moment; unset: the call's
+  // Waits for a lock another holder has, trying it again, until it is
+  // granted (true) or the start's bound passes; unset: one try only.
+  std::function<bool(FileLock&)> awaitLock;
 };
 
 struct WeekFiles {
@@ -56,7 +80,9 @@ struct WeekFiles {
 // it from then on (`WeekFiles::dates`).  A missing letters file or a stored
 // week other than the current one starts a new week.  A damaged letters
 // file is kept beside it under a name that says so and the week gets new
-// letters, its standings unchanged.  A file that is there but cannot be
+// letters, its standings unchanged.  A stored week that begins less than
+// kClockBehindSeconds after this moment is left as it is and the result is
+// not ok (the sysop is told both times).  A file that is there but cannot be
 // read is left untouched and the result is not ok; so is a failed write,
 // after which the score file is as it was.
 WeekFiles EnsureCurrentWeekFiles(std::string_view dataDir, const CallDates& dates, int wildcardCount,

@@ -43,6 +43,13 @@ std::string Records::DataFilePath(std::string_view name) const { return DataPath
 
 int Records::FindPlayerRow() const { return vorda::FindPlayerRow(table_, settings_.userName); }
 
+bool Records::AwaitLock(FileLock& lock, double seconds, bool lineEndsCall) {
+  if (lock.held() || !lock.busy()) return lock.held();
+  const auto ticks = int64_t(std::llround(seconds * Clock::kTicksPerSecond));
+  term_.WaitUntil([&lock] { return lock.TryAgain() || !lock.busy(); }, ticks, lineEndsCall);
+  return lock.held();
+}
+
 void Records::ClearPromptLine() {
   term_.PrintCoded(Blanks(74), 18, 3, PcColor::White, PcColor::Black);
 }
@@ -55,6 +62,8 @@ bool Records::EnsureCurrentWeek() {
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
   hooks.note = [this](std::string_view message) { term_.SysopNote(message); };
   hooks.now = [this] { return ComputeCallDates(term_.platform().calendar.now()); };
+  // Nothing is stored yet: a line gone while the node waits ends the call.
+  hooks.awaitLock = [this](FileLock& lock) { return AwaitLock(lock, kStartLockSeconds, true); };
   // A league's letters are those of the week the lock finds.
   UniformDraw weekDraw;
   if (settings_.weekDraw) {
@@ -119,7 +128,7 @@ std::string Records::GameDeal(int weekday, int game) const {
 
 // ---- The end of a turn ------------------------------------------------------
 
-void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags) {
+Records::Stored Records::UpdateScores(const TurnResult& result) {
   ClearPromptLine();
   term_.PrintCoded("Updating Score Files...  ", 18, 3, PcColor::Green, PcColor::Black);
   // The game is finished: a caller who hangs up now still has it stored.
@@ -133,10 +142,18 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
   const auto note = [&](std::string_view message) {
     shown.emplace_back([this, m = std::string(message)] { term_.SysopNote(m); });
   };
-  bool stored = false, weekOver = false;
+  Stored outcome = Stored::No;
   {
     FileLock lock(DataFilePath(kLockFileName));
-    if (!lock.held()) note("Cannot lock " + lock.error() + "; going on without the lock");
+    // A caller who hangs up while the node waits still has the turn stored
+    // once the lock is granted.
+    if (!AwaitLock(lock, kStoreLockSeconds, false)) {
+      // Two hosts writing at once are what the lock keeps apart: nothing is
+      // written without it, the bulletins neither.
+      note(LockNotGranted(lock, kStoreLockSeconds) + "; this call's result was not stored");
+      Show(shown);
+      return Stored::No;
+    }
     const std::string scorePath = DataFilePath(kScoreFileName);
     // The score file read once: as found, or as rewritten after a mend.
     DataFile file = ReadDataFile(scorePath);
@@ -153,33 +170,43 @@ void Records::UpdateScores(int32_t playerTotal, int missedDay, const std::string
       // Another node has begun a new week since this turn began: the result
       // belongs to the week that ended, and never enters the new one.  The
       // standings from here on are the new week's.
-      weekOver = true;
-      note("A result of " + std::to_string(playerTotal) + " points for the week of " +
+      outcome = Stored::WeekEnded;
+      const int64_t total = int64_t(result.found.points) + result.callPoints;
+      note("A result of " + std::to_string(total) + " points for the week of " +
            DateText(settings_.dates.WeekStart) + " was not stored: the week of " +
            DateText(loaded.table.rows[1].WeekOf) + " had begun");
+      TakeTable(std::move(loaded.table));
+    } else if (CreditedDayTakenMeanwhile(loaded.table, result)) {
+      // The same caller played the same day's turn on another node, which
+      // stored it first: one turn a day, so this one is not stored.
+      note("A result of " + std::to_string(result.callPoints) + " points of " + result.userName +
+           " was not stored: another node stored this caller's turn for the same day meanwhile");
       TakeTable(std::move(loaded.table));
     } else {
       // What the standings show when the result cannot be stored: the file
       // as it is, without a result that is nowhere but in memory.
       ScoreTable asFound = loaded.table;
-      ApplyTurnResult(loaded.table, {settings_.userName, playerTotal, missedDay, dayFlags, settings_.dates});
+      ApplyTurnResult(loaded.table, result);
       std::string error;
-      stored = SaveScoreTable(scorePath, loaded.table, &error);
-      if (!stored) note("Cannot write the score file " + error + "; this call's result was not stored");
+      const bool stored = SaveScoreTable(scorePath, loaded.table, &error);
+      if (stored) outcome = Stored::Yes;
+      else note("Cannot write the score file " + error + "; this call's result was not stored");
       standingsScreen_.Forget();
       table_ = stored ? std::move(loaded.table) : std::move(asFound);
     }
     WriteBulletins(shown);
   }
   Show(shown);
-  if (stored && settings_.turnStored) settings_.turnStored();
-  if (!stored) {
-    ClearPromptLine();
-    term_.PrintCoded(std::string(weekOver ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3,
-                     PcColor::LightRed, PcColor::Black);
-    term_.Pause(3);
-  }
-  OfferStandings(false, CarrierLoss::None);
+  if (outcome == Stored::Yes && settings_.turnStored) settings_.turnStored();
+  return outcome;
+}
+
+void Records::TellNotStored(Stored outcome) {
+  if (outcome == Stored::Yes) return;
+  ClearPromptLine();
+  term_.PrintCoded(std::string(outcome == Stored::WeekEnded ? kWeekEndedDuringTurn : kScoreNotSaved), 18, 3,
+                   PcColor::LightRed, PcColor::Black);
+  term_.Pause(3);
 }
 
 void Records::CloseWithoutUpdate() {
@@ -187,7 +214,13 @@ void Records::CloseWithoutUpdate() {
   // is now, with the results other nodes stored during the call.
   Shown shown;
   {
+    // The line is gone and nothing waits on the bulletins: a lock another
+    // holder keeps is waited for only briefly.
     FileLock lock(DataFilePath(kLockFileName));
+    if (!AwaitLock(lock, kLostLineLockSeconds, false)) {
+      term_.SysopNote(LockNotGranted(lock, kLostLineLockSeconds) + "; the bulletins were not rewritten");
+      return;
+    }
     LoadedScoreTable loaded = LoadScoreTable(DataFilePath(kScoreFileName), settings_.dates.WeekStart,
                                              settings_.dates.Today);
     if (loaded.state == FileState::Read) {
@@ -270,6 +303,9 @@ void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
       return;
     }
   }
+  // A bulletin that already reads so is left as it is: a call that changed
+  // nothing writes nothing.
+  if (fileHolds(path, content)) return;
   std::string error;
   if (!replaceFile(path, content, &error)) note("Cannot write the " + which + " bulletin " + error);
 }

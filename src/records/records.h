@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "records/dates.h"
 #include "records/letters.h"
 #include "records/score_file.h"
+#include "records/score_update.h"
 #include "records/standings.h"
 #include "terminal/terminal.h"
 
@@ -75,12 +77,21 @@ class Records {
   // The caller's row (3..75), or the row a new player is to take.
   int FindPlayerRow() const;
 
-  // The end of a turn: re-reads, changes and rewrites the score file under
-  // the lock, writes the bulletins.  `dayFlags` are the caller's flags as
-  // found at admission.  A result whose week another node has ended
-  // meanwhile is not stored, and the caller is told.  Then offers the
-  // standings (OfferStandings).
-  void UpdateScores(int32_t playerTotal, int missedDay, const std::string& dayFlags);
+  // What became of the call's result.
+  enum class Stored {
+    Yes,
+    No,         // the files could not be locked, read or written (the sysop told)
+    WeekEnded,  // another node began a new week during the turn
+  };
+  // The end of a turn: "Updating Score Files..." and the pause before the
+  // store, then, under the lock, re-reads, changes and rewrites the score
+  // file and writes the bulletins.  The caller's row is taken as it stands
+  // in the file now, `result.found` only when it is no longer there.  A
+  // result whose week another node has ended meanwhile is not stored.  A
+  // lost line changes nothing here: the finished turn is still stored.
+  Stored UpdateScores(const TurnResult& result);
+  // The caller is told that the result was not stored, and why.
+  void TellNotStored(Stored outcome);
   // The line dropped: stores nothing, rewrites the bulletins from the score
   // file as it is now, re-read under the lock.
   void CloseWithoutUpdate();
@@ -98,6 +109,10 @@ class Records {
 
  private:
   std::string DataFilePath(std::string_view name) const;
+  // Waits, when another holder has the lock, until it is granted or
+  // `seconds` have passed; true when held.  With `lineEndsCall` the line
+  // gone ends the call meanwhile.
+  bool AwaitLock(FileLock& lock, double seconds, bool lineEndsCall);
   void ClearPromptLine();
   void ShowLettersProgress(int day);
   void DrawFramedPicture(bool maintenance);

@@ -76,6 +76,8 @@ class Admission {
     Instructions,
     Standings,
     Play,
+    StoreResult,      // the turn's result into the score file
+    TellNotStored,    // the caller told that it could not be stored
     QuitToBBS,        // the normal way out
     LeaveQuietly,     // the way out after a lost carrier
   };
@@ -91,6 +93,8 @@ class Admission {
       case Step::Instructions: return instructions();
       case Step::Standings: return standings();
       case Step::Play: return play();
+      case Step::StoreResult: return storeResult();
+      case Step::TellNotStored: return tellNotStored();
       case Step::QuitToBBS:
       case Step::LeaveQuietly:
         break;
@@ -107,21 +111,16 @@ class Admission {
     // When all player rows are taken, FindPlayerRow names row 75 even though
     // it belongs to somebody else; that player's points and days are not the
     // caller's.
-    const bool found = !IsEmptyRecord(row) && StoredName(row.Name) == name;
-    if (found) {
-      dayFlags_ = row.DayFlags;
-      call_.game.state().PlayerTotal = row.Points;
-    } else {
+    found_ = StandingIn(row, call_.userName);
+    if (!IsCallersRow(row, call_.userName)) {
       row.Name = name;
       row.WeekOf = call_.dates.WeekStart;
-      row.Points = 0;
-      row.Score = 0;
+      row.Points = found_.points;
+      row.Score = found_.points;
       row.LastOn = call_.dates.Today;
-      row.DayFlags = "00000000";
-      dayFlags_ = row.DayFlags;
-      call_.game.state().PlayerTotal = 0;
+      row.DayFlags = found_.dayFlags;
     }
-    const TurnDecision turn = DecideTurn(dayFlags_, call_.dates.Weekday);
+    const TurnDecision turn = DecideTurn(found_.dayFlags, call_.dates.Weekday);
     switch (turn.kind) {
       case TurnKind::Today:
         return Step::MainMenu;
@@ -162,11 +161,12 @@ class Admission {
     }
   }
 
-  // The caller is refused a turn (or declines the missed day): the
-  // standings on offer, then the farewell.
+  // The caller is refused a turn (or declines the missed day), or the
+  // turn's result has been stored: the standings on offer, then the
+  // farewell.
   Step standingsAndFarewell() {
     const CarrierLoss carrierLost = call_.game.state().CarrierLost;
-    call_.records.OfferStandings(true, carrierLost);
+    call_.records.OfferStandings(!played_, carrierLost);
     return CallerGone(carrierLost) ? Step::LeaveQuietly : Step::QuitToBBS;
   }
 
@@ -206,18 +206,36 @@ class Admission {
   // one was taken), nothing stored when the call was lost in it.
   Step play() {
     term_.ClearScreen();
-    const TurnEnd end = call_.game.StartGame();
-    if (end == TurnEnd::UpdateScores) {
-      call_.records.UpdateScores(call_.game.state().PlayerTotal, missedDay_, dayFlags_);
-      return Step::QuitToBBS;
+    const TurnOutcome turn = call_.game.StartGame(found_.points);
+    if (turn.end == TurnEnd::UpdateScores) {
+      played_ = true;
+      callPoints_ = int64_t(turn.weekTotal) - found_.points;
+      return Step::StoreResult;
     }
     call_.records.CloseWithoutUpdate();
     return Step::LeaveQuietly;
   }
 
+  // The call's points go onto the caller's row as the score file holds it
+  // now; the row found at admission stands in only when it is gone.
+  Step storeResult() {
+    const CallDates& dates = call_.records.dates();
+    stored_ = call_.records.UpdateScores(
+        TurnResult{call_.userName, int32_t(callPoints_), missedDay_, found_, dates});
+    return stored_ == Records::Stored::Yes ? Step::StandingsAndFarewell : Step::TellNotStored;
+  }
+
+  Step tellNotStored() {
+    call_.records.TellNotStored(stored_);
+    return Step::StandingsAndFarewell;
+  }
+
   CallParts& call_;
   Terminal& term_;
-  std::string dayFlags_;
+  PlayerStanding found_;  // the caller's points and day flags at admission
+  bool played_ = false;   // the turn was played to its end
+  int64_t callPoints_ = 0;
+  Records::Stored stored_ = Records::Stored::No;
   int offeredDay_ = 0;  // the missed day on offer
   int missedDay_ = 0;   // the missed day being played; 0 for today's turn
   MadeScreen menuA_, menuB_, menuC_;

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -146,6 +147,12 @@ class Terminal final : private ConsoleKit {
   // finished game): the line gone cuts it short and the call goes on to
   // that work; the next wait then takes the lost-carrier path.
   void PauseBeforeStoring(int seconds);
+  // Waits until `ready()` is true or `ticks` have passed, asking it again
+  // every few ticks (at once first); reads no key.  True when it became
+  // true.  With `lineEndsCall` the line gone (or a termination signal)
+  // ends the call as in any wait; otherwise the wait goes on to its end
+  // whatever becomes of the line, for work a lost line must not undo.
+  bool WaitUntil(const std::function<bool()>& ready, int64_t ticks, bool lineEndsCall);
 
   // ---- Input --------------------------------------------------------------
   // A key text ("" when none): local keyboard first, then the line.

@@ -7,7 +7,9 @@
 // minute on the status bar, the inactivity warning or hang-up, the time
 // limit, the end of a pause.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "terminal/terminal.h"
@@ -236,6 +238,23 @@ void Terminal::PauseFor(int seconds, bool lineEndsCall) {
     if (now >= end) return;
     SetInputAside(false);
     Sleep(int64_t(end - now));
+  }
+}
+
+bool Terminal::WaitUntil(const std::function<bool()>& ready, int64_t ticks, bool lineEndsCall) {
+  Flush();
+  const uint64_t end = platform_.clock.now() + uint64_t(std::max<int64_t>(ticks, 0));
+  // What is waited for gives no sign when it changes: it is asked again
+  // after one tick, then less often, at most every four (about 0.2 s).
+  int64_t period = 1;
+  for (;;) {
+    if (ready()) return true;
+    const uint64_t now = platform_.clock.now();
+    if (now >= end) return false;
+    if (lineEndsCall && LineGoneCutsShort()) return false;
+    SetInputAside(true);
+    Sleep(std::min<int64_t>(period, int64_t(end - now)));
+    period = std::min<int64_t>(period * 2, 4);
   }
 }
 

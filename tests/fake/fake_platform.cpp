@@ -105,7 +105,10 @@ void FakeWaiter::waitUntil(uint64_t untilTick) {
   if (auto t = line_.nextEventTick()) next = std::min(next, *t);
   if (terminateAt && *terminateAt > clock_.now()) next = std::min(next, *terminateAt);
   if (next == kForever) throw std::logic_error("the door would wait forever: no key is scripted");
-  if (next > clock_.now()) clock_.set(next);
+  if (next > clock_.now()) {
+    if (passing) passing(next - clock_.now());
+    clock_.set(next);
+  }
 }
 
 FakePlatform::FakePlatform(bool remote)

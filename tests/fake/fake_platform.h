@@ -149,6 +149,9 @@ class FakeWaiter final : public Waiter {
 
   std::optional<uint64_t> terminateAt;  // a SIGTERM arriving at that tick
   int waits = 0;
+  // Runs with the ticks a wait moves the clock by: a test whose door races
+  // real processes (another node holding the lock) lets real time pass.
+  std::function<void(uint64_t ticks)> passing;
 
  private:
   FakeClock& clock_;

@@ -148,12 +148,11 @@ void ExpectGoldenScreen(const VideoBuffer& v, const std::string& name) {
 // square scores 100 for a diagonal and 50 for each of its ten lines.
 TEST(Game, FullGameWithDiscardsAndTheLastHeldLetterPlacedByItself) {
   Rig rig({kSquareDeal});
-  rig.state().PlayerTotal = 40;
   std::string keys = kDiscard + kDiscard + kHold + PutNew(2);
   for (int cell = 3; cell <= 25; ++cell) keys += PutNew(cell);
   rig.Keys(keys);
 
-  EXPECT_EQ(rig.game.StartGame(), TurnEnd::UpdateScores);
+  EXPECT_EQ(rig.game.StartGame(40), (TurnOutcome{TurnEnd::UpdateScores, 40 + 600}));
   const GameState& s = rig.state();
   EXPECT_EQ(s.DiscardSlot1, "Q");
   EXPECT_EQ(s.DiscardSlot2, "Z");
@@ -174,7 +173,7 @@ TEST(Game, HeldLetterIsUsedWithoutUsingUpTheNewLetter) {
   Rig rig({"ABCDEFGHIJKLMNOPQRSTUVWXYZA"});
   // Hold A; at B place the held A; B is offered again and goes to A2.
   rig.Keys(kHold + PutHeld(1) + Put(2) + kQuit);
-  rig.game.StartGame();
+  rig.game.StartGame(0);
   const GameState& s = rig.state();
   EXPECT_EQ(s.WordGrid[1], "A");
   EXPECT_EQ(s.WordGrid[2], "B");
@@ -189,7 +188,7 @@ TEST(Game, WildcardTakesTheChosenLetterForGood) {
   // to A2; the second wildcard becomes Z; the held Q goes to B1; then Z is
   // offered again without a second question and goes to C1.
   rig.Keys(Put(1) + "q" + kHold + PutNew(2) + "z" + PutHeld(6) + Put(11) + kQuit);
-  rig.game.StartGame();
+  rig.game.StartGame(0);
   const GameState& s = rig.state();
   EXPECT_EQ(s.Deal[2], "Q");
   EXPECT_EQ(s.Deal[4], "Z");
@@ -214,7 +213,7 @@ TEST(Game, LettersTwentySixAndTwentySevenCannotBeDiscarded) {
   keys += "DSY";             // the held letter 26 to the first discard
   keys += kHold;             // letter 27 held: the game ends
   rig.Keys(keys);
-  EXPECT_EQ(rig.game.StartGame(), TurnEnd::UpdateScores);
+  EXPECT_EQ(rig.game.StartGame(0).end, TurnEnd::UpdateScores);
   const GameState& s = rig.state();
   EXPECT_EQ(s.DiscardSlot1, "X");
   EXPECT_EQ(s.DiscardSlot2, "");
@@ -228,7 +227,7 @@ TEST(Game, WithBothDiscardsUsedDIsNotAccepted) {
   Rig rig({"ABCDEFGHIJKLMNOPQRSTUVWXYZA"});
   // The D's after the two discards are ignored; G then places C.
   rig.Keys(kDiscard + kDiscard + "D" + Put(1) + kHold + "D" + PutHeld(2) + kQuit);
-  rig.game.StartGame();
+  rig.game.StartGame(0);
   const GameState& s = rig.state();
   EXPECT_EQ(s.DiscardSlot1, "A");
   EXPECT_EQ(s.DiscardSlot2, "B");
@@ -256,7 +255,7 @@ TEST(Game, EveryWayToQuitEndsTheGameWithNothingPlaced) {
     SCOPED_TRACE(c.what);
     Rig rig({"ABCDEFGHIJKLMNOPQRSTUVWXYZA"});
     rig.Keys(c.keys);
-    EXPECT_EQ(rig.game.StartGame(), TurnEnd::UpdateScores);
+    EXPECT_EQ(rig.game.StartGame(0).end, TurnEnd::UpdateScores);
     EXPECT_TRUE(GridEmpty(rig.state()));
     EXPECT_EQ(rig.state().PlayerTotal, 0);
     EXPECT_EQ(rig.Row(18), "   Grid not completed .. skipping checking routine.");
@@ -267,7 +266,7 @@ TEST(Game, EveryWayToQuitEndsTheGameWithNothingPlaced) {
 TEST(Game, DecliningTheQuitOffersTheSameLetterAgain) {
   Rig rig({"ABCDEFGHIJKLMNOPQRSTUVWXYZA"});
   rig.Keys(Put(1) + "QYN" + Put(2) + kQuit);
-  rig.game.StartGame();
+  rig.game.StartGame(0);
   EXPECT_EQ(rig.state().WordGrid[2], "B");
   EXPECT_EQ(rig.state().LetterNumber, 3);
 }
@@ -279,7 +278,7 @@ TEST(Game, OccupiedCellsAreRefusedWithADoubleBeep) {
   // A to A1; B to A1 is refused and goes to B1; C held; the held C to A1
   // is refused and goes to C1.
   rig.Keys(Put(1) + Put(1) + CellKeys(6) + "Y" + kHold + PutHeld(1) + CellKeys(11) + "Y" + kQuit);
-  rig.game.StartGame();
+  rig.game.StartGame(0);
   const GameState& s = rig.state();
   EXPECT_EQ(s.WordGrid[1], "A");
   EXPECT_EQ(s.WordGrid[6], "B");
@@ -295,7 +294,7 @@ TEST(Game, OccupiedCellsAreRefusedWithADoubleBeep) {
 TEST(Game, DecliningAPlacementWithdrawsThePreview) {
   Rig rig({"ABCDEFGHIJKLMNOPQRSTUVWXYZA"});
   rig.Keys("GC3N" "QY");
-  rig.game.StartGame();
+  rig.game.StartGame(0);
   EXPECT_TRUE(GridEmpty(rig.state()));
   EXPECT_EQ(rig.At(CellScreenRow[3], CellScreenColumn[3]).ch, ' ');
   EXPECT_EQ(rig.Row(5).substr(10, 2), "-A");  // the letter still in its box, marked for placing
@@ -309,7 +308,7 @@ TEST(Game, SeveralGamesInOneTurn) {
   keys += Put(1) + kQuit + "Y";  // game 2: one letter, quit, another game
   keys += kQuit;                 // game 3: quit; no prompt after it
   rig.Keys(keys);
-  EXPECT_EQ(rig.game.StartGame(), TurnEnd::UpdateScores);
+  EXPECT_EQ(rig.game.StartGame(0).end, TurnEnd::UpdateScores);
   const GameState& s = rig.state();
   EXPECT_EQ(rig.asked, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(s.GameNumber, 3);
@@ -323,7 +322,7 @@ TEST(Game, SeveralGamesInOneTurn) {
 TEST(Game, DecliningAnotherGameEndsTheTurn) {
   Rig rig({"ABCDEFGHIJKLMNOPQRSTUVWXYZA", "BCDEFGHIJKLMNOPQRSTUVWXYZAB"}, 2);
   rig.Keys(kQuit + "N");
-  EXPECT_EQ(rig.game.StartGame(), TurnEnd::UpdateScores);
+  EXPECT_EQ(rig.game.StartGame(0).end, TurnEnd::UpdateScores);
   EXPECT_EQ(rig.state().GameNumber, 1);
   EXPECT_EQ(rig.asked, std::vector<int>{1});
 }

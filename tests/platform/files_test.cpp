@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -229,15 +230,93 @@ TEST_F(FilesTest, ReplaceFileThatCannotBeWrittenKeepsTheOldFile) {
 TEST_F(FilesTest, ReplaceFileMakesNewFilesAtMost0644) {
   const mode_t old = umask(0);
   const bool ok = replaceFile("NEW.TXT", "x");
-  FileLock lock("VORDA.LCK");
   umask(old);
   ASSERT_TRUE(ok);
-  ASSERT_TRUE(lock.held());
   struct stat st;
   ASSERT_EQ(stat("NEW.TXT", &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  ASSERT_EQ(stat("VORDA.LCK", &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(FilesTest, FileHoldsOnlyARegularFileOfExactlyThatContent) {
+  write("SAME.TXT", "bulletin");
+  write("LONGER.TXT", "bulletin!");
+  write("OTHER.TXT", "bullet1n");
+  mkfifo("PIPE.TXT", 0644);  // opened, it would block
+  fs::create_symlink("SAME.TXT", "LINK.TXT");
+  EXPECT_TRUE(fileHolds("SAME.TXT", "bulletin"));
+  EXPECT_TRUE(fileHolds("link.txt", "bulletin"));
+  EXPECT_FALSE(fileHolds("LONGER.TXT", "bulletin"));
+  EXPECT_FALSE(fileHolds("OTHER.TXT", "bulletin"));
+  EXPECT_FALSE(fileHolds("PIPE.TXT", ""));
+  EXPECT_FALSE(fileHolds("MISSING.TXT", ""));
+}
+
+// Whoever can open the lock file can hold it and stop every node: it is
+// the door's user's and group's only.
+TEST_F(FilesTest, TheLockFileIsNoOtherUsersToOpen) {
+  auto mode = [](const char* name) {
+    struct stat st;
+    return stat(name, &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  const mode_t old = umask(0);
+  { FileLock lock("OPEN.LCK"); }
+  umask(027);
+  { FileLock lock("MASKED.LCK"); }
+  umask(old);
+  EXPECT_EQ(mode("OPEN.LCK"), 0660u);
+  EXPECT_EQ(mode("MASKED.LCK"), 0640u);
+
+  // An earlier door's lock file, readable by all, loses the others' bits.
+  write("OLD.LCK", "");
+  chmod("OLD.LCK", 0646);
+  { FileLock lock("OLD.LCK"); }
+  EXPECT_EQ(mode("OLD.LCK"), 0640u);
+
+  test::GiveToUnprivileged(".");
+  const int opened = test::RunUnprivileged([] {
+    const int fd = ::open("OLD.LCK", O_RDONLY);
+    return fd < 0 && errno == EACCES ? 0 : 1;
+  });
+  EXPECT_EQ(opened, 0);
+}
+
+TEST_F(FilesTest, ABusyLockIsTriedAgainWithoutWaiting) {
+  std::optional<FileLock> first;
+  first.emplace("VORDA.LCK");
+  ASSERT_TRUE(first->held());
+  FileLock second("VORDA.LCK");  // another open of the file: another holder
+  EXPECT_FALSE(second.held());
+  EXPECT_TRUE(second.busy());
+  EXPECT_FALSE(second.TryAgain());
+  EXPECT_EQ(second.error(), "held by another process");
+
+  // A read lock of the classic kind, as any program takes one: its holder
+  // is named.
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  first.reset();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = ::open("VORDA.LCK", O_RDONLY);
+    struct flock fl {};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    char c = fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(go[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_FALSE(second.TryAgain());
+  EXPECT_NE(second.error().find("(process " + std::to_string(child) + ")"), std::string::npos) << second.error();
+  (void)!::write(go[1], "x", 1);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(second.TryAgain());
+  EXPECT_TRUE(second.held());
+  EXPECT_FALSE(second.busy());
 }
 
 TEST_F(FilesTest, ReplaceFileLeavesReadOnlyAndSpecialFilesAlone) {

@@ -1,6 +1,9 @@
 #include "records/game_directory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +105,35 @@ TEST_F(GameDirectory, AnUnwritableDirectoryOrScoreFileEndsTheCallBeforePlay) {
   }
 }
 
+// Sets or clears the append-only flag of a directory: files can be made in
+// it, but none renamed or removed.  False where this machine cannot (not
+// root, or a file system without the flag).
+bool AppendOnly(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// A directory in which files can be made but not renamed would take the
+// whole game and then refuse the score: the caller is turned away first.
+TEST_F(GameDirectory, ADirectoryThatCannotRenameIsRefusedBeforeTheGame) {
+  { RecordsCall first(dir); ASSERT_TRUE(first.records.EnsureCurrentWeek()); }
+  const std::string score = dir.read(kScoreFileName);
+  if (!AppendOnly(dir.path(), true)) GTEST_SKIP() << "no append-only directories here";
+  RecordsCall call(dir);
+  const bool ok = call.records.EnsureCurrentWeek();
+  AppendOnly(dir.path(), false);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(call.Notes().size(), 1u);
+  EXPECT_TRUE(Has(call.Notes()[0], "Operation not permitted (renaming a file there)")) << call.Notes()[0];
+  EXPECT_TRUE(dir.read(kScoreFileName) == score);
+}
+
 TEST_F(GameDirectory, ADamagedScoreFileIsKeptReportedAndMended) {
   const std::string whole = EncodeScoreTable(week);
   struct Case {
@@ -146,7 +178,7 @@ TEST_F(GameDirectory, ADamagedScoreFileIsKeptReportedAndMended) {
   dir.write(kScoreFileName, whole.substr(0, 57 * 6));
   call.Admit();
   call.harness.fake.console.type("N");
-  call.records.UpdateScores(500, 0, "00000000");
+  call.EndTurn(500);
   EXPECT_EQ(dir.read("VORDA.ply.damaged-20250311-120000"), "earlier copy");
   EXPECT_TRUE(dir.read("VORDA.ply.damaged-20250311-120000-2") == whole.substr(0, 57 * 6));
   EXPECT_EQ(test::StoredTable(dir).rows[3].Name, StoredName("Ann Lee"));
@@ -183,7 +215,7 @@ TEST_F(GameDirectory, ABulletinNeverReplacesTheDoorsOwnFilesOrASpecialFile) {
   ASSERT_EQ(mkfifo(dir.file("BULLC.TXT").c_str(), 0644), 0);
   call.Admit();
   call.harness.fake.console.type("N");
-  call.records.UpdateScores(450, 0, "00000000");
+  call.EndTurn(450);
 
   EXPECT_EQ(dir.read(kScoreFileName).size(), kScoreFileSize);
   EXPECT_EQ(test::StoredTable(dir).rows[3].Name, StoredName("Ann Lee"));

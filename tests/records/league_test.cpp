@@ -218,7 +218,7 @@ class LeagueFiles : public ::testing::Test {
       dir.write(folder + "/VORDA.DAT", EncodeLettersFile(LeagueWeekLetters(board, when.WeekStart)));
     }
     LoadedScoreTable t = LoadScoreTable(b2 + "/VORDA.ply", when.WeekStart, when.Today);
-    ApplyTurnResult(t.table, {name, points, 0, "00000000", when});
+    ApplyTurnResult(t.table, {name, points, 0, PlayerStanding{}, when});
     ASSERT_TRUE(SaveScoreTable(b2 + "/VORDA.ply", t.table));
   }
   std::vector<std::string> notes;

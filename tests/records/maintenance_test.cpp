@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -214,6 +215,65 @@ TEST_F(Maintenance, AStoredWeekInTheFutureStartsANewWeek) {
   RecordsCall call(dir, {.when = test::kTuesday});
   ASSERT_TRUE(call.records.EnsureCurrentWeek());
   EXPECT_EQ(test::StoredTable(dir).rows[1].WeekOf, call.dates.WeekStart);
+}
+
+// The clock steps back across Saturday midnight (a correction of a few
+// seconds, or another host whose clock is a little behind): the week that
+// began is kept, with its champion and its Sunday result, and the node
+// that is behind turns its caller away instead of starting a week.
+TEST_F(Maintenance, AClockALittleBehindTheStoredWeekNeverStartsOne) {
+  ScoreTable saturday = NewScoreTable(kThisWeek, kThisWeek + 1);
+  saturday.rows[3] = Player("WEEK BEST", 700, kThisWeek, kThisWeek + 3, "00020000");
+  test::PlantTable(dir, saturday);
+  dir.write(kLettersFileName, EncodeLettersFile(DrawWeekLetters(1, SeededDraw(3.5))));
+
+  RecordsCall first(dir, {.userName = "SUNDAY CALLER", .when = {2025, 3, 16, 0, 0, 5}});
+  ASSERT_TRUE(first.records.EnsureCurrentWeek());
+  first.Admit();
+  first.harness.fake.console.type("N");
+  ASSERT_EQ(first.EndTurn(90), Records::Stored::Yes);
+  const std::string sunday = dir.read(kScoreFileName), letters = dir.read(kLettersFileName);
+
+  RecordsCall behind(dir, {.when = {2025, 3, 15, 23, 59, 55}});
+  EXPECT_FALSE(behind.records.EnsureCurrentWeek());
+  EXPECT_FALSE(behind.ScreenHas("MONTHLY MAINTENANCE GENERATOR"));
+  ASSERT_EQ(behind.Notes().size(), 1u);
+  const std::string& note = behind.Notes()[0];
+  for (const char* says : {"3/15/2025 23:59:55", "5 seconds before", "3/16/2025 00:00:00", "3/16/2025 00:00:05"})
+    EXPECT_NE(note.find(says), std::string::npos) << says << " in " << note;
+  EXPECT_TRUE(dir.read(kScoreFileName) == sunday);
+  EXPECT_TRUE(dir.read(kLettersFileName) == letters);
+
+  RecordsCall later(dir, {.when = {2025, 3, 16, 0, 0, 8}});
+  ASSERT_TRUE(later.records.EnsureCurrentWeek());
+  EXPECT_FALSE(later.ScreenHas("MONTHLY MAINTENANCE GENERATOR"));
+  const ScoreTable stored = test::StoredTable(dir);
+  EXPECT_EQ(stored.rows[1].Name, StoredName("WEEK BEST"));
+  EXPECT_EQ(stored.rows[1].Score, 700);
+  EXPECT_EQ(stored.rows[3].Name, StoredName("SUNDAY CALLER"));
+  EXPECT_EQ(stored.rows[3].Score, 90);
+}
+
+// How far behind the stored week a clock may be before it counts as set
+// back on purpose, which begins the week it reads anew.
+TEST_F(Maintenance, TheStoredWeekIsKeptForAClockUpToTwoHoursBehind) {
+  struct Case {
+    LocalDateTime when;
+    bool turnedAway;
+  } const cases[] = {
+      {{2025, 3, 15, 23, 59, 59}, true},
+      {{2025, 3, 15, 22, 0, 1}, true},
+      {{2025, 3, 15, 21, 59, 59}, false},
+      {{2025, 3, 13, 12, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when.hour * 10000 + c.when.minute * 100 + c.when.second);
+    test::PlantTable(dir, NewScoreTable(kThisWeek + 7, kThisWeek + 7));
+    dir.write(kLettersFileName, EncodeLettersFile(DrawWeekLetters(1, SeededDraw(3.5))));
+    RecordsCall call(dir, {.when = c.when});
+    EXPECT_EQ(call.records.EnsureCurrentWeek(), !c.turnedAway);
+    EXPECT_EQ(std::floor(test::StoredTable(dir).rows[1].WeekOf), c.turnedAway ? kThisWeek + 7 : kThisWeek);
+  }
 }
 
 TEST_F(Maintenance, UnreadableFilesAreLeftAloneAndTheCallEnds) {

@@ -62,6 +62,14 @@ class Nodes {
   std::vector<pid_t> pids_;
 };
 
+// A node's waits for the lock (tries a few ticks apart) take real time,
+// 5 ms a tick, while the other nodes hold it; its other waits do not.
+void LockWaitsTakeRealTime(RecordsCall& call) {
+  call.harness.fake.waiter.passing = [](uint64_t ticks) {
+    if (ticks <= 4) usleep(useconds_t(ticks * 5000));
+  };
+}
+
 TEST(Nodes, RacingScoreUpdatesLoseNothing) {
   TempDir dir;
   {
@@ -72,10 +80,11 @@ TEST(Nodes, RacingScoreUpdatesLoseNothing) {
   Nodes nodes(kNodes, [&](int node) {
     for (int c = 0; c < kCallsEach; ++c) {
       RecordsCall call(dir, {.userName = "NODE" + std::to_string(node) + " CALLER" + std::to_string(c)});
+      LockWaitsTakeRealTime(call);
       if (!call.records.EnsureCurrentWeek()) return 1;
       call.Admit();
       call.harness.fake.console.type("N", call.harness.fake.clock.now() + 100);
-      call.records.UpdateScores(10 * node + c + 1, 0, "00000000");
+      call.EndTurn(10 * node + c + 1);
       if (!call.Notes().empty()) return 2;
     }
     return 0;
@@ -106,6 +115,7 @@ TEST(Nodes, CallsStartingTogetherBeginExactlyOneNewWeek) {
   constexpr int kNodes = 6;
   Nodes nodes(kNodes, [&](int) {
     RecordsCall call(dir, {.when = test::kSunday});
+    LockWaitsTakeRealTime(call);
     if (!call.records.EnsureCurrentWeek()) return 1;
     if (call.records.table().rows[1].Name != StoredName("BEST")) return 3;
     return call.ScreenHas("MONTHLY MAINTENANCE GENERATOR") ? 10 : 0;
@@ -158,6 +168,7 @@ TEST(Nodes, NoNodeWaitsForAnotherNodesCaller) {
     bool stalled = false;
     for (int c = 0; c < kCallsEach; ++c) {
       RecordsCall call(dir, {.userName = "NODE" + std::to_string(node) + " CALLER" + std::to_string(c), .remote = true});
+      LockWaitsTakeRealTime(call);
       call.harness.fake.fakeLine.watch = [&] {
         for (int ms = 0; !stalled && LockHeld(lockPath); ++ms) {
           if (ms == 2000) {
@@ -170,7 +181,7 @@ TEST(Nodes, NoNodeWaitsForAnotherNodesCaller) {
       if (!call.records.EnsureCurrentWeek()) return 1;
       call.Admit();
       call.harness.fake.console.type("N", call.harness.fake.clock.now() + 100);
-      call.records.UpdateScores(10 * node + c + 1, 0, "00000000");
+      call.EndTurn(10 * node + c + 1);
       if (call.harness.fake.fakeLine.written.find("Writing VORDA Color Bulletin") == std::string::npos) return 2;
     }
     return stalled ? 3 : 0;
@@ -227,6 +238,7 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
   Nodes nodes(kNodes, [&](int node) {
     const Kind kind = Kind(node % 4);
     RecordsCall call(dir, {.userName = name(node), .when = kind == kSunday ? sunday : saturday, .remote = true});
+    LockWaitsTakeRealTime(call);
     auto markSaturdayDone = [&] { dir.write("saturday-done-" + std::to_string(node), ""); };
     int maintenance = 0;
     auto ensureWeek = [&] {
@@ -237,7 +249,7 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
     auto update = [&] {
       call.Admit();
       call.harness.fake.console.type("N", call.harness.fake.clock.now() + 200);
-      call.records.UpdateScores(score(node), 0, "00000000");
+      call.EndTurn(score(node));
     };
     const std::string& toCaller = call.harness.fake.fakeLine.written;
     const bool told = [&] {
@@ -298,6 +310,62 @@ TEST(Nodes, SaturdayMidnightBeginsOneWeekAndKeepsEachResultInItsWeek) {
     EXPECT_EQ(std::floor(row.WeekOf), nextWeek) << name(n);
     EXPECT_EQ(row.DayFlags, "20000000") << name(n);
   }
+}
+
+// Sixteen nodes whose clocks straddle Saturday midnight by a second or two
+// call at the same moment: the first Sunday node begins the week, once; a
+// Saturday node either plays in the old week (stored there, or told the
+// week ended) or, once the new week stands, turns its caller away.
+TEST(Nodes, ClocksStraddlingMidnightBeginOneWeekAndLoseNoSundayResult) {
+  TempDir dir;
+  const double week = 45725.0, nextWeek = week + 7;
+  ScoreTable planted = NewScoreTable(week, week + 1);
+  planted.rows[3] = test::Player("WEEK BEST", 700, week, week + 3, "00020000");
+  test::PlantTable(dir, planted);
+  dir.write(kLettersFileName, EncodeLettersFile(DrawWeekLetters(1, SeededDraw(1.0))));
+
+  constexpr int kNodes = 16;
+  enum Code { kStored = 0, kWeekEnded = 1, kTurnedAway = 2, kWrong = 3, kMaintenance = 16 };
+  auto sundayNode = [](int node) { return node % 2 == 0; };
+  Nodes nodes(kNodes, [&](int node) -> int {
+    const LocalDateTime when = sundayNode(node) ? LocalDateTime{2025, 3, 16, 0, 0, node % 4 == 0 ? 1 : 2}
+                                                : LocalDateTime{2025, 3, 15, 23, 59, node % 4 == 1 ? 58 : 59};
+    RecordsCall call(dir, {.userName = "NODE " + std::to_string(node), .when = when});
+    LockWaitsTakeRealTime(call);
+    if (!call.records.EnsureCurrentWeek()) {
+      const bool told = call.Notes().size() == 1 && call.Notes()[0].find("no new week was started") != std::string::npos;
+      return !sundayNode(node) && told ? int(kTurnedAway) : int(kWrong);
+    }
+    const int maintenance = call.ScreenHas("MONTHLY MAINTENANCE GENERATOR") ? kMaintenance : 0;
+    call.Admit();
+    call.harness.fake.console.type("N", call.harness.fake.clock.now() + 100);
+    switch (call.EndTurn(10 + node)) {
+      case Records::Stored::Yes: return kStored + maintenance;
+      case Records::Stored::WeekEnded: return (sundayNode(node) ? kWrong : kWeekEnded) + maintenance;
+      case Records::Stored::No: break;
+    }
+    return kWrong;
+  });
+  const std::vector<int> codes = nodes.ExitCodes();
+  int maintenances = 0;
+  for (int n = 0; n < kNodes; ++n) {
+    EXPECT_NE(codes[n] & 15, kWrong) << n;
+    if (sundayNode(n)) {
+      EXPECT_EQ(codes[n] & 15, kStored) << n;
+    }
+    maintenances += (codes[n] & kMaintenance) != 0;
+  }
+  EXPECT_EQ(maintenances, 1);
+
+  const ScoreTable stored = test::StoredTable(dir);
+  EXPECT_EQ(std::floor(stored.rows[1].WeekOf), nextWeek);
+  EXPECT_EQ(stored.rows[1].Name, StoredName("WEEK BEST"));
+  EXPECT_EQ(stored.rows[1].Score, 700);
+  std::map<std::string, int32_t> found;
+  for (int r = 3; r <= 75; ++r)
+    if (!IsEmptyRecord(stored.rows[r])) found[stored.rows[r].Name] = stored.rows[r].Score;
+  EXPECT_EQ(found.size(), size_t(kNodes / 2));
+  for (int n = 0; n < kNodes; n += 2) EXPECT_EQ(found[StoredName("NODE " + std::to_string(n))], 10 + n) << n;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "records/letters.h"
 #include "records/records.h"
 #include "records/score_file.h"
+#include "records/score_update.h"
 #include "temp_dir.h"
 
 namespace vorda::test {
@@ -48,6 +49,16 @@ class RecordsCall {
     PlayerRecord& row = records.table().rows[records.FindPlayerRow()];
     if (IsEmptyRecord(row) || row.Name != StoredName(options.userName))
       row = {StoredName(options.userName), now.WeekStart, 0, 0, now.Today, "00000000"};
+  }
+
+  // The end of a turn as the session runs it: the result stored, the
+  // caller told when it was not, the standings offered.
+  Records::Stored EndTurn(int32_t callPoints, int missedDay = 0, PlayerStanding found = {}) {
+    const Records::Stored stored =
+        records.UpdateScores({options.userName, callPoints, missedDay, found, records.dates()});
+    records.TellNotStored(stored);
+    records.OfferStandings(false, CarrierLoss::None);
+    return stored;
   }
 
   std::string Screen(int row) const { return harness.Row(row); }
