@@ -50,7 +50,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
   return out;
 }
 
-GameDirectoryTroubles CheckGameDirectory(std::string_view dataDir) {
+GameDirectoryTroubles CheckGameDirectory(const CallDates& now, std::string_view dataDir) {
   GameDirectoryTroubles out;
   auto refuse = [&](const std::string& why) { out.faults.push_back(GameDirectoryRefusal(dataDir, why)); };
   const std::string lockFault = lockFileFault(DataPath(dataDir, kLockFileName));
@@ -68,6 +68,8 @@ GameDirectoryTroubles CheckGameDirectory(std::string_view dataDir) {
     // The right size, but perhaps not a score file: dates no calendar has.
     if (const StandingsSource page = ReadStandingsSource(scorePath); !page.error.empty())
       out.warnings.push_back(page.error);
+    else if (ClockJustBehind(page.table.rows[1], now.Today))
+      out.faults.push_back(ClockBehindNote(page.table.rows[1], now.Today));
   }
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
   const DataFile letters = ReadDataFile(lettersPath);

@@ -188,7 +188,7 @@ int RunCheck(const CommandLineOptions& options, const LocalDateTime& now, TextOu
 
   // The game directory, as the start-up tries it.
   for (const std::string& line : DataFilesReport()) out << shown(line) << '\n';
-  const GameDirectoryTroubles troubles = CheckGameDirectory();
+  const GameDirectoryTroubles troubles = CheckGameDirectory(ComputeCallDates(now));
   for (const std::string& why : troubles.faults) found.fault(why);
   for (const std::string& why : troubles.warnings) found.warning(why);
 
