@@ -7,7 +7,9 @@ its figures.  For each point it prints RssAnon and VmHWM, each mapping's
 anonymous kilobytes, and with --pages every present page of the heap and the
 stack with the bytes in it that are not zero (a page whose only word is near
 its start is the heap's top header, or a frame that reached just past a
-page).
+page).  Last, the peak memory and the disk used of a call to the main menu
+with the 4,275-byte score file, and with one grown to 1 GiB (sparse), which
+the door reads only as far as its format goes and sets aside by a rename.
 
 Usage: bench/bench_memory.py VORDA_BINARY [SOURCE_DIR] [--keys=N] [--pages]
 (SOURCE_DIR defaults to the repository holding this script; N to 200.)
@@ -91,6 +93,34 @@ def report(pid, title, pages):
                 print("     +%7d (top -%7d): %4d bytes not zero, %4d..%4d" % (offset, from_top, used, first, last))
 
 
+def disk_used(path):
+    return sum(os.lstat(os.path.join(path, n)).st_blocks * 512 for n in os.listdir(path))
+
+
+def large_file_figures(binary, source):
+    """VmHWM and the game directory's disk use around one call to the main
+    menu, first with the score file as the door wrote it, then with it grown
+    to 1 GiB without taking any disk (a sparse file)."""
+    work = Workdir(source, games_per_day=1)
+    try:
+        make_week(binary, work)
+        for title, size in (("the 4,275-byte score file", None), ("a 1 GiB sparse score file", 1 << 30)):
+            if size:
+                with open(work.file("VORDA.ply"), "r+b") as f:
+                    f.truncate(size)
+            before = disk_used(work.path)
+            call = Call(binary, work)
+            try:
+                call.answer(b"", MENU_END)
+                peak = status(call.proc.pid, "VmHWM")
+            finally:
+                call.close()
+            print("== %s: VmHWM %d KB at the main menu; disk used %d KB before the call, %d KB after"
+                  % (title, peak, before // 1024, disk_used(work.path) // 1024))
+    finally:
+        work.cleanup()
+
+
 def main(argv):
     args = [a for a in argv if not a.startswith("--")]
     keys = next((int(a.split("=", 1)[1]) for a in argv if a.startswith("--keys=")), 200)
@@ -123,6 +153,7 @@ def main(argv):
             call.close()
     finally:
         work.cleanup()
+    large_file_figures(binary, source)
     return 0
 
 

@@ -58,12 +58,14 @@ int runCall(const vorda::StartupResult& start) {
   std::string error;
   const std::optional<vorda::DoorConfig> config = vorda::readConfig(start.configPath, &error);
   if (!config) {
-    vorda::StartupReportFor(start).report(error + '\n');
+    const std::vector<std::string> note{error};
+    vorda::StartupReportFor(start).report(error + '\n', &note);
     return 0;
   }
   std::unique_ptr<vorda::RealPlatform> real = vorda::RealPlatform::open(vorda::ChooseTransport(start), error);
   if (!real) {
-    vorda::StartupReportFor(start).report("VORDA: the caller's line cannot be used: " + error + '\n');
+    const std::vector<std::string> note{"VORDA: the caller's line cannot be used: " + error};
+    vorda::StartupReportFor(start).report(note[0] + '\n', &note);
     return 0;
   }
   vorda::RunCall(real->platform(), start, *config);
@@ -110,13 +112,14 @@ int run(int argc, char** argv) {
   if (options.check) return vorda::RunCheck(options, localNow(), out, err);
 
   std::string startupMessages;
-  std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages);
+  std::vector<std::string> startupNotes;  // the same messages, one by one, for the log
+  std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages, &startupNotes);
   if (start) localRun = !vorda::CallerIsRemote(*start);
   if (!startupMessages.empty()) {
     if (start)
-      vorda::StartupReportFor(*start).report(startupMessages);
+      vorda::StartupReportFor(*start).report(startupMessages, &startupNotes);
     else
-      reportToSysop(startupMessages);
+      vorda::StartupReport(vorda::StandardErrorIsTheSysops(localRun, {})).report(startupMessages, &startupNotes);
   }
   if (!start) return 0;
   return runCall(*start);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -332,7 +333,10 @@ std::vector<std::string> filesNamedAlike(std::string_view name) {
   return found;
 }
 
-std::optional<std::string> readWholeFile(std::string_view name, std::string* error) {
+namespace {
+
+std::optional<std::string> readStart(std::string_view name, size_t limit, std::string* error,
+                                     unsigned long long* size) {
   // Not held by a FIFO or a terminal put in the file's place.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // A file that opens under its name as written is the one the lookup of
@@ -359,13 +363,16 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
     if (error) *error = S_ISDIR(st.st_mode) ? describe(path, EISDIR) : absolutePath(path) + ": not a regular file";
     return std::nullopt;
   }
-  // Read straight into the text (sized by the file, grown if it grows): a
-  // buffer on the stack would cost the door that much private memory.
+  if (size) *size = st.st_size > 0 ? (unsigned long long)st.st_size : 0;
+  // Read straight into the text (sized by the file, grown if it grows, never
+  // past the limit): a buffer on the stack would cost the door that much
+  // private memory.
   std::string content;
   size_t used = 0;
-  content.resize(st.st_size > 0 ? size_t(st.st_size) + 1 : 4096);
-  for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2);
+  const size_t expected = st.st_size > 0 ? size_t(st.st_size) : 0;
+  content.resize(std::min(limit, expected > 0 ? expected + 1 : 4096));
+  while (used < limit) {
+    if (used == content.size()) content.resize(std::min(limit, content.size() * 2));
     const size_t asked = content.size() - used;
     ssize_t n = ::read(fd, content.data() + used, asked);
     if (n < 0) {
@@ -380,11 +387,22 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
     // A read that stopped short at the size the file had when opened has
     // met its end: no further read to find nothing.  (A read cut short
     // anywhere else, or a file that grew, is read on.)
-    if (size_t(n) < asked && st.st_size > 0 && used == size_t(st.st_size)) break;
+    if (size_t(n) < asked && expected > 0 && used == expected) break;
   }
   ::close(fd);
   content.resize(used);
   return content;
+}
+
+}  // namespace
+
+std::optional<std::string> readWholeFile(std::string_view name, std::string* error) {
+  return readStart(name, std::string().max_size(), error, nullptr);
+}
+
+std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error,
+                                         unsigned long long* size) {
+  return readStart(name, limit, error, size);
 }
 
 namespace {
@@ -446,6 +464,31 @@ struct Target {
   std::optional<struct stat> known;  // the file's stat, when finding it gave that already
 };
 
+// Where a symbolic link whose file is missing points: the path it holds,
+// through any further links, with its directory written out in full.  The
+// link itself when it leads nowhere that can be named.
+std::string danglingLinkTarget(const std::string& link) {
+  std::string path = link;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[4096];
+    const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+    if (n <= 0 || size_t(n) == sizeof buf) return link;
+    std::string to(buf, size_t(n));
+    const size_t slash = path.rfind('/');
+    if (to.front() != '/' && slash != std::string::npos) to = path.substr(0, slash + 1) + to;
+    path = to;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  char* real = realpath(dir.c_str(), nullptr);
+  if (!real) return link;
+  std::string out = joinPath(real, slash == std::string::npos ? path : path.substr(slash + 1));
+  std::free(real);
+  return out;
+}
+
 bool replacementTarget(std::string_view name, Target& t, std::string* error) {
   const DosName dn = splitDosName(name);
   std::optional<struct stat> last;
@@ -464,6 +507,8 @@ bool replacementTarget(std::string_view name, Target& t, std::string* error) {
     if (char* real = realpath(t.path.c_str(), nullptr)) {
       t.path = real;
       std::free(real);
+    } else if (errno == ENOENT) {
+      t.path = danglingLinkTarget(t.path);  // its file set aside, or not made yet
     }
   } else if (there) {
     t.known = st;  // not a link: what lstat saw is what stat would
@@ -488,7 +533,8 @@ int makeTemporary(const Target& t, std::string& temp, std::string* error) {
   static unsigned counter = 0;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = joinPath(t.dir, "." + t.base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    temp = joinPath(t.dir, "." + t.base + ".tmp-" + temporaryHostTag() + "-" + std::to_string(getpid()) + "-" +
+                               std::to_string(++counter));
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -649,6 +695,77 @@ bool replaceFile(std::string_view name, std::string_view content, std::string* e
   return true;
 }
 
+namespace {
+
+// rename() that never replaces what holds the new name: EEXIST when
+// anything does.  A file system without the kernel's no-replace rename
+// gets a hard link and an unlink, or, without hard links, a look first.
+int renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+  if (errno == EEXIST) return EEXIST;
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames t.path to the first free name of t.path + suffix, "-2" ... "-100".
+// 0 and the name in *aside, or the error.
+int moveAside(const Target& t, std::string_view suffix, std::string& aside) {
+  const std::string base = t.path + std::string(suffix);
+  int err = EEXIST;
+  for (int n = 1; n <= 100 && err == EEXIST; ++n) {
+    aside = n == 1 ? base : base + "-" + std::to_string(n);
+    err = renameNoReplace(t.path, aside);
+  }
+  return err;
+}
+
+void flushDirectory(const std::string& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
+bool replaceSettingAside(std::string_view name, std::string_view content, std::string_view suffix,
+                         std::string* aside, std::string* error) {
+  Target t;
+  if (!replacementTarget(name, t, error)) return false;
+  struct stat st;
+  if (!targetStat(t, st)) {
+    if (error) *error = describe(t.path, errno);
+    return false;
+  }
+  if (!replaceable(t.path, st, error)) return false;
+  std::string temp;
+  int fd = makeTemporary(t, temp, error);
+  if (fd < 0) return false;
+  (void)fchmod(fd, st.st_mode & 07777);
+  const bool written = writeAll(fd, content) && fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && written) err = errno;
+  else if (written) err = 0;
+  std::string moved;
+  if (err == 0) err = moveAside(t, suffix, moved);
+  if (err == 0 && ::rename(temp.c_str(), t.path.c_str()) != 0) {
+    err = errno;
+    (void)renameNoReplace(moved, t.path);  // the old file back under its name
+  }
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    if (error) *error = describe(err == EEXIST && !moved.empty() ? moved : t.path, err);
+    return false;
+  }
+  flushDirectory(t.dir);
+  if (aside) *aside = moved;
+  return true;
+}
+
 bool writeNewFile(std::string_view name, std::string_view content, std::string* error) {
   const std::string path = resolvePath(name);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -666,45 +783,77 @@ bool writeNewFile(std::string_view name, std::string_view content, std::string* 
   return true;
 }
 
+const std::string& temporaryHostTag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) std::strcpy(name, "localhost");
+    std::string out;
+    for (const char* c = name; *c && out.size() < 32; ++c) {
+      const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '.';
+      out += plain ? *c : '_';
+    }
+    return out;
+  }();
+  return tag;
+}
+
 namespace {
 
-// The process id in a name that replaceFile gave its temporary file
-// (".NAME.tmp-PID-N"), or 0 for any other name.
-long temporaryOwner(std::string_view n) {
-  if (n.size() < 2 || n.front() != '.') return 0;
-  const size_t tag = n.rfind(".tmp-");
-  if (tag == std::string_view::npos || tag == 0) return 0;
-  std::string_view rest = n.substr(tag + 5);
-  const size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size() || dash > 9) return 0;
+// The writer named in a temporary file's name after ".NAME.tmp-": the host
+// and the process id of "HOST-PID-N" (an empty host for the older "PID-N").
+struct TemporaryWriter {
+  std::string host;
+  long pid = 0;
+};
+
+std::optional<TemporaryWriter> temporaryWriter(std::string_view rest) {
   auto digits = [](std::string_view d) {
+    if (d.empty() || d.size() > 9) return false;
     for (char c : d)
       if (c < '0' || c > '9') return false;
     return true;
   };
-  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
-  return std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+  const size_t last = rest.rfind('-');
+  if (last == std::string_view::npos || !digits(rest.substr(last + 1))) return std::nullopt;
+  const std::string_view head = rest.substr(0, last);
+  const size_t dash = head.rfind('-');
+  TemporaryWriter w;
+  const std::string_view pid = dash == std::string_view::npos ? head : head.substr(dash + 1);
+  if (!digits(pid)) return std::nullopt;
+  if (dash != std::string_view::npos) {
+    w.host = std::string(head.substr(0, dash));
+    if (w.host.empty()) return std::nullopt;
+  }
+  w.pid = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  return w;
 }
 
 bool processAlive(long pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 }  // namespace
 
-std::vector<std::string> removeStaleTemporaries(std::string_view dirName, int maxAgeSeconds) {
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files, int maxAgeSeconds) {
   std::vector<std::string> removed;
-  const std::string dir = dirName.empty() ? "" : resolvePath(dirName);
-  auto names = listDirectory(dir);
-  if (!names) return removed;
   const time_t now = ::time(nullptr);
-  for (const auto& n : *names) {
-    const long pid = temporaryOwner(n);
-    if (pid <= 0) continue;
-    const std::string path = joinPath(dir, n);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const bool old = now - st.st_mtime > maxAgeSeconds;
-    if (!old && processAlive(pid)) continue;
-    if (::unlink(path.c_str()) == 0) removed.push_back(path);
+  for (const std::string& file : files) {
+    Target t;
+    if (!replacementTarget(file, t, nullptr)) continue;
+    auto names = listDirectory(t.dir);
+    if (!names) continue;
+    const std::string prefix = "." + t.base + ".tmp-";
+    for (const auto& n : *names) {
+      if (n.size() <= prefix.size() || n.compare(0, prefix.size(), prefix) != 0) continue;
+      const auto writer = temporaryWriter(std::string_view(n).substr(prefix.size()));
+      if (!writer) continue;
+      const std::string path = joinPath(t.dir, n);
+      if (std::find(removed.begin(), removed.end(), path) != removed.end()) continue;
+      struct stat st;
+      if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const bool old = now - st.st_mtime > maxAgeSeconds;
+      const bool writerGone = writer->host == temporaryHostTag() && !processAlive(writer->pid);
+      if (!old && !writerGone) continue;
+      if (::unlink(path.c_str()) == 0) removed.push_back(path);
+    }
   }
   return removed;
 }

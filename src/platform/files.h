@@ -62,6 +62,13 @@ std::string lockFileFault(std::string_view lockFileName);
 // *error); a FIFO, a device or a directory in its place is refused at once.
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);
 
+// The start of a regular file: its first `limit` bytes, or all of it when it
+// is shorter, so that a file of any size costs at most `limit` bytes.
+// *size, when given, is the file's size as it stood when opened (a sparse
+// file's too, which takes nothing to find).  Fails as readWholeFile does.
+std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error = nullptr,
+                                         unsigned long long* size = nullptr);
+
 // Hands a file's content to `sink` piece by piece, from the start, until the
 // file ends or `sink` returns false; the file is never held whole.  False
 // (with the reason in *error) when it cannot be opened or read.
@@ -104,16 +111,37 @@ std::string replacementDirectory(std::string_view name);
 // replacementDirectory(name).
 bool canReplace(std::string_view name, std::string* error = nullptr, std::string* directory = nullptr);
 
+// replaceFile, with the old file set aside instead of dropped: it is
+// renamed (never copied) to its name followed by `suffix`, or by `suffix`
+// and "-2", "-3" and so on up to "-100", the first name that nothing holds
+// (no file, directory or symbolic link, dangling or not), in the directory
+// of the file that `name` denotes (the one a symbolic link in its place
+// points to); nothing is ever replaced by it.  The new content is written
+// and flushed (with the old file's mode) before the old file is renamed,
+// and takes its name at once after.  *aside is the path the old file now
+// has.  On failure the old file is under its own name, and the reason is
+// in *error.
+bool replaceSettingAside(std::string_view name, std::string_view content, std::string_view suffix,
+                         std::string* aside, std::string* error = nullptr);
+
 // Writes a file that must not exist yet (never replacing anything, not
 // following a link), mode 0644 at most, flushed to disk.
 bool writeNewFile(std::string_view name, std::string_view content, std::string* error = nullptr);
 
-// The temporary files that replaceFile leaves when the process is killed
-// between making one and renaming it (".NAME.tmp-PID-N" in the directory
-// `dir`, "" the working directory) are removed when their process is gone
-// or when they are older than `maxAgeSeconds`.  A process that is alive may
-// still be writing its own.  Gives the paths removed.
-std::vector<std::string> removeStaleTemporaries(std::string_view dir, int maxAgeSeconds);
+// This machine's name as replaceFile puts it into a temporary file's name
+// (".NAME.tmp-HOST-PID-N"): the host name, with any byte other than a
+// letter, a digit or a dot as "_", at most 32 of them.
+const std::string& temporaryHostTag();
+
+// The temporary files that replaceFile leaves beside each of `files` when
+// the process is killed between making one and renaming it are removed,
+// but only when their writer is certainly gone: one made on this host
+// whose process is gone, or any older than `maxAgeSeconds` (the only test
+// for one of another host sharing the directory, whose processes cannot be
+// seen from here, and for a name without a host).  Nothing else is touched,
+// whatever its name: only the temporary names of `files` are looked at.
+// Gives the paths removed.
+std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files, int maxAgeSeconds);
 
 // Deletes a file; true when it is gone afterwards (also when it never was).
 bool removeFile(std::string_view name, std::string* error = nullptr);

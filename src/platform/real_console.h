@@ -32,8 +32,13 @@ class RealConsole : public Console {
 // cannot be written (no permission, a full disk, a link or anything else
 // but a plain file in its place) the message goes to the system log
 // instead, so the sysop always has it somewhere.  The log file is opened
-// without following a symbolic link and is made rw-r--r-- at most.
+// without following a symbolic link, a file with other names (hard links)
+// is refused like one, and it is made rw-r--r-- at most.
 void appendToLog(const std::string& path, std::string_view message);
+
+// Past this size the log file is renamed to its name with ".1" (replacing
+// the generation before) before the next note, which starts a new one.
+inline constexpr long kLogRotateBytes = 1L << 20;
 
 // Only the log file's half of appendToLog: true when the line was written.
 bool writeLogFile(const std::string& path, std::string_view message);
@@ -59,8 +64,9 @@ class StartupReport {
   explicit StartupReport(bool toStandardError, std::string logPath = "vorda.log")
       : toStderr_(toStandardError), logPath_(std::move(logPath)) {}
   // `text` may hold several lines; empty ones (which set a message off on
-  // a screen) are not logged.
-  void report(std::string_view text) const;
+  // a screen) are not logged.  With `notes`, the log gets those instead,
+  // one line each whatever they hold: the messages that `text` shows.
+  void report(std::string_view text, const std::vector<std::string>* notes = nullptr) const;
   bool toStandardError() const { return toStderr_; }
 
  private:

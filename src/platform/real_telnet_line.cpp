@@ -3,6 +3,7 @@
 #include <libtelnet.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace vorda {
@@ -15,9 +16,6 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {-1, 0, 0},
 };
-
-// A subnegotiation option that libtelnet hands on without reading it.
-constexpr uint8_t kPlainOption = TELNET_TELOPT_EXOPL;
 
 }  // namespace
 
@@ -41,43 +39,65 @@ TelnetLine::~TelnetLine() {
   if (telnet_) telnet_free(telnet_);
 }
 
-// The door takes nothing from a subnegotiation, but libtelnet reads some
-// options' own: after a COMPRESS2 one it inflates everything that follows,
-// agreed or not (it never is here), and after an ENVIRON or NEW-ENVIRON
-// one that an IAC other than IAC SE ends, it skips a byte and takes the
-// next as a command, so that a lone IAC or a command byte could come
-// through as a key.  So every subnegotiation reaches libtelnet under an
-// option it passes on plainly, and is then dropped.  Finding the option
-// byte needs only where commands begin: inside a subnegotiation as in
-// data, IAC IAC is an escaped byte and IAC with anything else a command.
+// The door takes nothing from a subnegotiation, and libtelnet should not
+// read one either: it keeps a subnegotiation in a buffer of 16 KiB and,
+// past it, takes the rest as the caller's data (a "4" in a long terminal
+// type would choose a menu entry); after a COMPRESS2 one it inflates
+// everything that follows; after an ENVIRON one that a command ends it
+// takes the wrong byte as the command.  So every subnegotiation is taken
+// out here, however long, and libtelnet sees the data, the commands and
+// the negotiations only.  Inside a subnegotiation IAC IAC is an escaped
+// byte, IAC SE its end, and IAC with anything else ends it and is a
+// command of its own.  Nothing of a subnegotiation is kept.
 void TelnetLine::receiveRaw(const char* data, size_t size) {
   if (!telnet_) return;
-  std::string changed;
+  receiving_ = true;
+  if (scan_ == Scan::Text && !std::memchr(data, TELNET_IAC, size)) {
+    telnet_recv(telnet_, data, size);  // the caller's keys alone: handed on as they came
+    receiving_ = false;
+    return;
+  }
+  std::string kept;
+  kept.reserve(size + 1);
   for (size_t i = 0; i < size; ++i) {
     const uint8_t b = uint8_t(data[i]);
     switch (scan_) {
       case Scan::Text:
-        if (b == TELNET_IAC) scan_ = Scan::Iac;
+        if (b == TELNET_IAC) scan_ = Scan::Iac;  // held until the command is known
+        else kept.push_back(char(b));
         break;
+      case Scan::SubIac:
+        if (b == TELNET_SE) {
+          scan_ = Scan::Text;
+          break;
+        }
+        if (b == TELNET_IAC) {
+          scan_ = Scan::SubData;
+          break;
+        }
+        [[fallthrough]];  // a command that ends the subnegotiation
       case Scan::Iac:
-        if (b == TELNET_SB) scan_ = Scan::SubOption;
-        else if (b >= TELNET_WILL && b <= TELNET_DONT) scan_ = Scan::Option;
-        else scan_ = Scan::Text;
+        if (b == TELNET_SB) {
+          scan_ = Scan::SubOption;
+          break;
+        }
+        kept.push_back(char(TELNET_IAC));
+        kept.push_back(char(b));
+        scan_ = (b >= TELNET_WILL && b <= TELNET_DONT) ? Scan::Option : Scan::Text;
         break;
       case Scan::Option:
+        kept.push_back(char(b));
         scan_ = Scan::Text;
         break;
       case Scan::SubOption:
-        if (b != kPlainOption) {
-          if (changed.empty()) changed.assign(data, size);
-          changed[i] = char(kPlainOption);
-        }
-        scan_ = Scan::Text;
+        scan_ = Scan::SubData;
+        break;
+      case Scan::SubData:
+        if (b == TELNET_IAC) scan_ = Scan::SubIac;
         break;
     }
   }
-  receiving_ = true;
-  telnet_recv(telnet_, changed.empty() ? data : changed.data(), size);
+  if (!kept.empty()) telnet_recv(telnet_, kept.data(), kept.size());
   receiving_ = false;
 }
 

@@ -25,9 +25,9 @@ class TelnetLine final : public StreamLine {
 
  private:
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
-  // Where the caller's bytes stand between commands, to find the option
-  // byte of a subnegotiation (see receiveRaw).
-  enum class Scan : unsigned char { Text, Iac, Option, SubOption };
+  // Where the caller's bytes stand between commands, to take the
+  // subnegotiations out (see receiveRaw).
+  enum class Scan : unsigned char { Text, Iac, Option, SubOption, SubData, SubIac };
 
   telnet_t* telnet_ = nullptr;
   bool receiving_ = false;

@@ -2,12 +2,13 @@
 
 #include "platform/files.h"
 #include "records/dates.h"
+#include "records/letters.h"
 
 namespace vorda {
 
-DataFile ReadDataFile(std::string_view path) {
+DataFile ReadDataFile(std::string_view path, size_t limit) {
   DataFile file;
-  if (auto content = readWholeFile(path, &file.error)) {
+  if (auto content = readFileStart(path, limit, &file.error, &file.size)) {
     file.state = FileState::Read;
     file.content = std::move(*content);
     file.error.clear();
@@ -19,6 +20,10 @@ DataFile ReadDataFile(std::string_view path) {
   return file;
 }
 
+DataFile ReadScoreFile(std::string_view path) { return ReadDataFile(path, kScoreFileSize + 1); }
+
+DataFile ReadLettersFile(std::string_view path) { return ReadDataFile(path, kLettersFileSize + 1); }
+
 std::string DataPath(std::string_view dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   std::string path(dir);
@@ -27,17 +32,6 @@ std::string DataPath(std::string_view dir, std::string_view name) {
   return path;
 }
 
-std::string KeepDamagedCopy(std::string_view path, std::string_view content, double now, std::string* error) {
-  const std::string base = resolvePath(path) + ".damaged-" + StampText(now);
-  std::string why;
-  for (int n = 1; n <= 100; ++n) {
-    const std::string copy = n == 1 ? base : base + "-" + std::to_string(n);
-    if (writeNewFile(copy, content, &why)) return copy;
-    if (FEXIST(copy)) continue;  // an earlier copy: try the next name
-    break;
-  }
-  if (error) *error = why;
-  return {};
-}
+std::string DamagedSuffix(double now) { return ".damaged-" + StampText(now); }
 
 }  // namespace vorda

@@ -6,12 +6,13 @@
 #include "platform/files.h"
 #include "records/data_file.h"
 #include "records/maintenance.h"
+#include "records/letters.h"
 #include "records/score_file.h"
 
 namespace vorda {
 
 ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const CallDates& dates, const SysopNotes& note) {
-  return MendDamagedScoreFile(scorePath, ReadDataFile(scorePath), dates, note);
+  return MendDamagedScoreFile(scorePath, ReadScoreFile(scorePath), dates, note);
 }
 
 ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile& file, const CallDates& dates,
@@ -20,22 +21,21 @@ ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile&
 
   const std::string path = absolutePath(scorePath);
   const size_t records = std::min<size_t>(file.content.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
-  const std::string found = "The score file " + path + " is damaged: " + std::to_string(file.content.size()) +
+  const std::string found = "The score file " + path + " is damaged: " + std::to_string(file.size) +
                             " bytes in place of " + std::to_string(kScoreFileSize) + ", " +
                             std::to_string(records) + " whole records of " + std::to_string(ScoreTable::kRows) +
                             " read";
-  std::string error;
-  const std::string copy = KeepDamagedCopy(scorePath, file.content, dates.Today, &error);
-  if (copy.empty()) {
-    note(found + "; no copy of it could be kept (" + error + "), so it was left as found");
-    return ScoreFileRepair::Failed;
-  }
+  // The damaged file is set aside as found (renamed, not copied: a file of
+  // any size costs nothing), and the mended one, made from the records
+  // read, takes its name in the same step.
+  std::string error, aside;
   ScoreTable table = DecodeScoreTable(file.content, dates.WeekStart, dates.Today);
-  if (!SaveScoreTable(scorePath, table, &error)) {
-    note(found + "; a copy was kept as " + absolutePath(copy) + ", but it could not be rewritten: " + error);
+  SortScoreRows(table);
+  if (!replaceSettingAside(scorePath, EncodeScoreTable(table), DamagedSuffix(dates.Today), &aside, &error)) {
+    note(found + "; it could not be set aside and rewritten (" + error + "), so it was left as found");
     return ScoreFileRepair::Failed;
   }
-  note(found + "; a copy was kept as " + absolutePath(copy) + " and the file rewritten from the records read");
+  note(found + "; it was set aside as " + absolutePath(aside) + " and the file rewritten from the records read");
   return ScoreFileRepair::Mended;
 }
 
@@ -46,7 +46,7 @@ std::string GameDirectoryFault(std::string_view dataDir, DataFile& scoreFile) {
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
   std::string error, probed;
   if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error, &probed)) return "no file can be made there: " + error;
-  scoreFile = ReadDataFile(scorePath);
+  scoreFile = ReadScoreFile(scorePath);
   if (scoreFile.state == FileState::Unreadable) return "";
   // Whether the score file can be replaced is found with its directory, in
   // one lookup; it is reported after the directory's own trouble.  (The
@@ -65,7 +65,7 @@ std::string GameDirectoryRefusal(std::string_view dataDir, std::string_view why)
 }
 
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
-                          const FileLock& lock, DataFile& scoreFile) {
+                          const FileLock& lock, DataFile& scoreFile, const std::vector<std::string>& bulletins) {
   auto unusable = [&](const std::string& why) {
     note(GameDirectoryRefusal(dataDir, why));
     return false;
@@ -77,7 +77,11 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   }
   if (!lock.held()) return unusable("the lock file cannot be locked: " + lock.error());
 
-  for (const std::string& left : removeStaleTemporaries(dataDir, kStaleTemporarySeconds))
+  // The start-up probe's temporaries are named after the lock file.
+  std::vector<std::string> ownFiles = {DataPath(dataDir, kScoreFileName), DataPath(dataDir, kLettersFileName),
+                                       DataPath(dataDir, kLockFileName)};
+  ownFiles.insert(ownFiles.end(), bulletins.begin(), bulletins.end());
+  for (const std::string& left : removeStaleTemporaries(ownFiles, kStaleTemporarySeconds))
     note("Removed " + left + ", left by a write that was cut short");
 
   if (const std::string why = GameDirectoryFault(dataDir, scoreFile); !why.empty()) return unusable(why);
@@ -85,7 +89,7 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
   switch (MendDamagedScoreFile(scorePath, scoreFile, dates, note)) {
     case ScoreFileRepair::Failed: return false;
-    case ScoreFileRepair::Mended: scoreFile = ReadDataFile(scorePath); break;
+    case ScoreFileRepair::Mended: scoreFile = ReadScoreFile(scorePath); break;
     case ScoreFileRepair::Sound: break;
   }
   return true;

@@ -4,7 +4,9 @@
 // it is rewritten, and temporary files left by a killed writer go.
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "records/data_file.h"
@@ -25,9 +27,11 @@ inline constexpr int kStaleTemporarySeconds = 300;
 // score file.  False when the directory cannot take the call's writes; the
 // sysop has been told why, naming the directory or the file.  `scoreFile`
 // is then the score file as read (after a mend, as rewritten), for the
-// maintenance that follows under the same lock.
+// maintenance that follows under the same lock.  The temporary files left
+// by a killed writer are looked for beside the score file, the letters
+// file and the `bulletins` written.
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
-                          const FileLock& lock, DataFile& scoreFile);
+                          const FileLock& lock, DataFile& scoreFile, const std::vector<std::string>& bulletins = {});
 
 // The start-up's tries of the game directory, which leave nothing behind:
 // a file can be made beside the lock file (and beside the score file, when
@@ -46,8 +50,8 @@ enum class ScoreFileRepair {
   Failed,    // no copy could be kept or the rewrite failed: left as found
 };
 
-// A score file that is not 4,275 bytes long is damaged: a copy of it as
-// found is kept beside it, the sysop is told what was found (its size and
+// A score file that is not 4,275 bytes long is damaged: it is set aside as
+// found beside it (renamed, not copied), the sysop is told what was found (its size and
 // the whole records read), and it is rewritten from its whole records.
 // The caller holds the lock.  `file` is the score file as just read there.
 ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile& file, const CallDates& dates,

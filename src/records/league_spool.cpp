@@ -188,7 +188,7 @@ void WriteLeagueBulletins(const LeagueFile& league, const LeagueStandings& stand
 
 LoadedLeague LoadLeagueFile(std::string_view dataDir) {
   LoadedLeague loaded;
-  const DataFile file = ReadDataFile(DataPath(dataDir, kLeagueFileName));
+  const DataFile file = ReadDataFile(DataPath(dataDir, kLeagueFileName), size_t(kLeagueFileMaxBytes) + 1);
   if (file.state == FileState::Missing) return loaded;
   loaded.present = true;
   if (file.state == FileState::Unreadable) {
@@ -213,7 +213,7 @@ std::string NodeOutboundBase(const LeagueFile& league, const FidoAddress& node) 
 }
 
 std::string LeagueLettersDiffer(std::string_view dataDir, const LeagueFile& league, double weekStart) {
-  const DataFile file = ReadDataFile(DataPath(dataDir, kLettersFileName));
+  const DataFile file = ReadLettersFile(DataPath(dataDir, kLettersFileName));
   if (file.state != FileState::Read) return "there is no letters file of this week yet";
   if (file.content != EncodeLettersFile(LeagueWeekLetters(league, weekStart)))
     return "this week's letters were drawn before the board joined the league; its results count from next week";
@@ -244,7 +244,7 @@ BoardLeagueState ReadBoardLeagueState(std::string_view dataDir) {
 }
 
 std::optional<LeagueStandings> ReadLeagueTable(std::string_view dataDir, std::string* error) {
-  const DataFile file = ReadDataFile(DataPath(dataDir, kLeagueTableFileName));
+  const DataFile file = ReadDataFile(DataPath(dataDir, kLeagueTableFileName), size_t(kLeagueFileMaxBytes) + 1);
   if (file.state != FileState::Read) {
     if (error)
       *error = file.state == FileState::Missing

@@ -77,7 +77,8 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   if (lock.busy() && hooks.awaitLock) hooks.awaitLock(lock);
   WeekFiles result;
   DataFile scoreFile;
-  if (!PrepareGameDirectory(dataDir, callDates, [&](std::string_view m) { note(std::string(m)); }, lock, scoreFile))
+  if (!PrepareGameDirectory(dataDir, callDates, [&](std::string_view m) { note(std::string(m)); }, lock, scoreFile,
+                            hooks.bulletins))
     return result;
 
   // The week is worked out now, under the lock: a call that began before
@@ -88,19 +89,35 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   const double weekStart = result.dates.WeekStart, today = result.dates.Today;
 
   auto readLetters = [&](DataFile& letters) {
-    letters = ReadDataFile(lettersPath);
+    letters = ReadLettersFile(lettersPath);
     if (letters.state != FileState::Unreadable) return true;
     note("Cannot read the letters file " + letters.error + "; it was left untouched");
     return false;
   };
   // The draws of new letters, seeded only when a week needs them.
   UniformDraw draw = hooks.draw;
+  // A letters file that is there but damaged is set aside as found by the
+  // write of the new letters, in the same step: it keeps its name until
+  // they are ready, and is never replaced unless it is set aside.
+  std::string damaged;  // what is wrong with it, until then
   auto writeLetters = [&] {
     if (!draw) draw = SeededDraw(today);
     std::string error;
-    if (WriteWeekLetters(lettersPath, wildcardCount, draw, hooks.dayDrawn, &error)) return true;
-    note("Cannot write the letters file " + error + "; the new week was not started");
-    return false;
+    if (damaged.empty()) {
+      if (WriteWeekLetters(lettersPath, wildcardCount, draw, hooks.dayDrawn, &error)) return true;
+      note("Cannot write the letters file " + error + "; the new week was not started");
+      return false;
+    }
+    const std::string found = "The letters file " + absolutePath(lettersPath) + " is damaged (" + damaged + ")";
+    const std::string content = EncodeLettersFile(DrawWeekLetters(wildcardCount, draw, hooks.dayDrawn));
+    std::string aside;
+    if (!replaceSettingAside(lettersPath, content, DamagedSuffix(now.Today), &aside, &error)) {
+      note(found + "; it could not be set aside and replaced (" + error + "), so it was left as found");
+      return false;
+    }
+    note(found + "; it was set aside as " + absolutePath(aside) + " and the week has new letters");
+    damaged.clear();
+    return true;
   };
   auto loadScores = [&](LoadedScoreTable& loaded) {
     loaded = LoadScoreTable(scorePath, weekStart, today);
@@ -110,17 +127,8 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
          "; it was left untouched");
     return false;
   };
-  // A letters file that is there but damaged is kept as found before new
-  // letters replace it; without the copy it is not replaced.
-  auto keepDamaged = [&](const DataFile& letters, const std::string& fault) {
-    const std::string found = "The letters file " + absolutePath(lettersPath) + " is damaged (" + fault + ")";
-    std::string error;
-    const std::string copy = KeepDamagedCopy(lettersPath, letters.content, now.Today, &error);
-    if (copy.empty()) {
-      note(found + "; no copy of it could be kept (" + error + "), so it was left as found");
-      return false;
-    }
-    note(found + "; a copy was kept as " + absolutePath(copy) + " and the week has new letters");
+  auto keepDamaged = [&](const DataFile&, const std::string& fault) {
+    damaged = fault;
     return true;
   };
   auto faultOf = [](const DataFile& letters) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/dates.h"
 #include "records/letters.h"
@@ -65,6 +66,7 @@ struct MaintenanceHooks {
   std::function<void(std::string_view)> note;   // a message for the sysop
   UniformDraw draw;                             // the draws of the letters
   std::function<CallDates()> now;               // the dates of this moment; unset: the call's
+  std::vector<std::string> bulletins;           // the bulletins written (for their temporary files)
   // Waits for a lock another holder has, trying it again, until it is
   // granted (true) or the start's bound passes; unset: one try only.
   std::function<bool(FileLock&)> awaitLock;

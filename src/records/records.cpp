@@ -62,6 +62,8 @@ bool Records::EnsureCurrentWeek() {
   hooks.dayDrawn = [this](int day) { ShowLettersProgress(day); };
   hooks.note = [this](std::string_view message) { term_.SysopNote(message); };
   hooks.now = [this] { return ComputeCallDates(term_.platform().calendar.now()); };
+  for (const std::string* bulletin : {&settings_.asciiBulletinPath, &settings_.colorBulletinPath})
+    if (BulletinEnabled(*bulletin)) hooks.bulletins.push_back(*bulletin);
   // Nothing is stored yet: a line gone while the node waits ends the call.
   hooks.awaitLock = [this](FileLock& lock) { return AwaitLock(lock, kStartLockSeconds, true); };
   // A league's letters are those of the week the lock finds.
@@ -106,7 +108,7 @@ bool Records::GenerateWeekLetters() {
 
 bool Records::LoadWeekLetters() {
   if (lettersLoaded_) return true;
-  const DataFile file = ReadDataFile(DataFilePath(kLettersFileName));
+  const DataFile file = ReadLettersFile(DataFilePath(kLettersFileName));
   if (file.state != FileState::Read) {
     term_.SysopNote("Cannot read the letters file " +
                     (file.state == FileState::Missing ? absolutePath(DataFilePath(kLettersFileName)) + ": it is missing"
@@ -156,9 +158,9 @@ Records::Stored Records::UpdateScores(const TurnResult& result) {
     }
     const std::string scorePath = DataFilePath(kScoreFileName);
     // The score file read once: as found, or as rewritten after a mend.
-    DataFile file = ReadDataFile(scorePath);
+    DataFile file = ReadScoreFile(scorePath);
     const ScoreFileRepair repair = MendDamagedScoreFile(scorePath, file, settings_.dates, note);
-    if (repair == ScoreFileRepair::Mended) file = ReadDataFile(scorePath);
+    if (repair == ScoreFileRepair::Mended) file = ReadScoreFile(scorePath);
     LoadedScoreTable loaded;
     if (repair == ScoreFileRepair::Failed) {
       note("This call's result was not stored");

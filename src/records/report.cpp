@@ -18,7 +18,7 @@ void AddFileLine(std::vector<std::string>& out, const std::string& label, const 
   switch (file.state) {
     case FileState::Missing: line += "missing"; break;
     case FileState::Unreadable: line += "cannot be read: " + file.error; break;
-    case FileState::Read: line += std::to_string(file.content.size()) + " bytes"; break;
+    case FileState::Read: line += std::to_string(file.size) + " bytes"; break;
   }
   out.push_back(line);
 }
@@ -29,7 +29,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
   std::vector<std::string> out;
 
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
-  const DataFile score = ReadDataFile(scorePath);
+  const DataFile score = ReadScoreFile(scorePath);
   AddFileLine(out, "score file", scorePath, score);
   if (score.state == FileState::Read) {
     const ScoreTable table = DecodeScoreTable(score.content, 0, 0);
@@ -41,7 +41,7 @@ std::vector<std::string> DataFilesReport(std::string_view dataDir) {
   }
 
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
-  const DataFile letters = ReadDataFile(lettersPath);
+  const DataFile letters = ReadLettersFile(lettersPath);
   AddFileLine(out, "letters file", lettersPath, letters);
   if (letters.state == FileState::Read) {
     out.push_back("letters file lines: " + std::to_string(splitLines(letters.content).size()));
@@ -61,8 +61,8 @@ GameDirectoryTroubles CheckGameDirectory(const CallDates& now, std::string_view 
   const std::string scorePath = DataPath(dataDir, kScoreFileName);
   if (score.state == FileState::Unreadable) {
     out.faults.push_back("Cannot read the score file " + score.error);
-  } else if (score.state == FileState::Read && score.content.size() != kScoreFileSize) {
-    out.warnings.push_back(absolutePath(scorePath) + ", " + std::to_string(score.content.size()) +
+  } else if (score.state == FileState::Read && score.size != kScoreFileSize) {
+    out.warnings.push_back(absolutePath(scorePath) + ", " + std::to_string(score.size) +
                            " bytes: damaged (a score file is 4,275 bytes); the next call keeps a copy and mends it");
   } else if (score.state == FileState::Read) {
     // The right size, but perhaps not a score file: dates no calendar has.
@@ -72,7 +72,7 @@ GameDirectoryTroubles CheckGameDirectory(const CallDates& now, std::string_view 
       out.faults.push_back(ClockBehindNote(page.table.rows[1], now.Today));
   }
   const std::string lettersPath = DataPath(dataDir, kLettersFileName);
-  const DataFile letters = ReadDataFile(lettersPath);
+  const DataFile letters = ReadLettersFile(lettersPath);
   if (letters.state == FileState::Unreadable) {
     out.faults.push_back("Cannot read the letters file " + letters.error);
   } else if (letters.state == FileState::Read) {

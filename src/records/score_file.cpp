@@ -145,7 +145,7 @@ bool CreateScoreFile(std::string_view path, double weekStart, double today, std:
 }
 
 LoadedScoreTable LoadScoreTable(std::string_view path, double weekStart, double today) {
-  return TakeScoreTable(ReadDataFile(path), weekStart, today);
+  return TakeScoreTable(ReadScoreFile(path), weekStart, today);
 }
 
 LoadedScoreTable TakeScoreTable(DataFile file, double weekStart, double today) {

@@ -5,6 +5,7 @@
 
 #include "records/records.h"
 #include "terminal/text_helpers.h"
+#include "version.h"
 
 namespace vorda {
 namespace {
@@ -104,7 +105,7 @@ constexpr PictureBytes MakePicture(bool maintenance) {
   p.put("@X04").put(10, ' ').put("@X0FT H E   F A S T E R   S M A R T   S E T   W O R D   G A M E").put(6, ' ');
   p.endRow();
   // The credit, with the maker's initial drawn over two rows.
-  const std::string_view version = maintenance ? "Version 1.00" : "Version 1.02";
+  const std::string_view version = maintenance ? "Version 1.00" : "Version " VORDA_SCREEN_VERSION;
   constexpr size_t kBefore = 22 + 12 + 7;  // blanks, the version, "   by  "
   p.put("@X0B").put(kBefore, ' ').put(kCornerTop).put(kRowWidth - kBefore - 3, ' ');
   p.endRow();

@@ -113,7 +113,7 @@ std::optional<StandingsFormat> StandingsFormatNamed(std::string_view name) {
 
 StandingsSource ReadStandingsSource(std::string_view scorePath) {
   StandingsSource source;
-  DataFile file = ReadDataFile(scorePath);
+  DataFile file = ReadScoreFile(scorePath);
   source.state = file.state;
   const std::string path = resolvePath(scorePath);
   if (file.state == FileState::Missing) {
@@ -125,7 +125,7 @@ StandingsSource ReadStandingsSource(std::string_view scorePath) {
     return source;
   }
   if (file.content.size() != kScoreFileSize) {
-    source.error = "the score file " + path + " is damaged: it has " + std::to_string(file.content.size()) +
+    source.error = "the score file " + path + " is damaged: it has " + std::to_string(file.size) +
                    " bytes, not " + std::to_string(kScoreFileSize) + " (75 records of 57 bytes)";
     return source;
   }

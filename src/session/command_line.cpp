@@ -7,6 +7,7 @@
 
 #include "session/drop_file.h"
 #include "terminal/text_helpers.h"
+#include "version.h"
 
 namespace vorda {
 

@@ -72,7 +72,10 @@ std::optional<DoorConfig> ParseConfig(const std::vector<std::string_view>& lines
 
 std::optional<DoorConfig> readConfig(std::string_view path, std::string* error) {
   std::string reason;
-  std::optional<std::string> content = readWholeFile(path, &reason);
+  // Thirteen lines of names and numbers: no more of the file is read,
+  // whatever its size.
+  constexpr size_t kConfigReadBytes = 64 * 1024;
+  std::optional<std::string> content = readFileStart(path, kConfigReadBytes, &reason);
   if (!content) {
     if (error) {
       // The file helpers' reason usually names the file already.

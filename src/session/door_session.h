@@ -58,4 +58,12 @@ struct DoorSession {
   bool remote() const { return commPort != "0" || transport.kind != DropTransportKind::None; }
 };
 
+// The drop file as the messages name it: upper-cased, as the door has it
+// for the screen, with the name as given (the file's real name) beside it
+// when that differs, so that the sysop can find the file.
+inline std::string ShownDropFileName(const DoorSession& session) {
+  if (session.dropFileName.empty() || session.dropFilePath == session.dropFileName) return session.dropFilePath;
+  return session.dropFilePath + " (" + session.dropFileName + ")";
+}
+
 }  // namespace vorda

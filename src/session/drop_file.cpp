@@ -423,7 +423,7 @@ bool ParseDropFile(DoorSession& session, std::string_view content, std::string* 
   LineGatherer gather(size_t(row->extent));
   gather.feed(content);
   Lines lines = gather.finish();
-  gather.notes(session.dropFilePath, notes);
+  gather.notes(ShownDropFileName(session), notes);
   return readLines(session, *row, lines, error);
 }
 
@@ -460,7 +460,7 @@ bool ReadDropFileAt(DoorSession& session, const std::string& path, std::string* 
   }
   if (block) return readBlock(session, *row, head, error);
   Lines lines = gather.finish();
-  gather.notes(session.dropFilePath, notes);
+  gather.notes(ShownDropFileName(session), notes);
   return readLines(session, *row, lines, error);
 }
 

@@ -66,7 +66,7 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
 }
 
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
-                                        std::string& console) {
+                                        std::string& console, std::vector<std::string>* logNotes) {
   std::string error;
   std::vector<std::string> notes;
   std::optional<DoorSession> session = SessionFromDropFile(options.dropFileName, &error, &notes);
@@ -75,8 +75,13 @@ std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const
     // The local screen is not ours yet; an empty line sets the message off
     // from whatever the BBS printed before.
     console += '\n' + error + '\n';
-    return std::nullopt;
+    // The screen's message names the file upper-cased; the sysop's note
+    // has the name as given beside it, so that the file can be found.
+    const std::string& given = options.dropFileName;
+    notes.push_back(error.find(given) == std::string::npos ? error + " (" + given + ")" : error);
   }
+  if (logNotes) logNotes->insert(logNotes->end(), notes.begin(), notes.end());
+  if (!session) return std::nullopt;
 
   return StartupFor(options, std::move(*session), now);
 }

@@ -31,9 +31,11 @@ struct StartupResult {
 // kind the door knows, unreadable or too short: the reason has then been
 // added to `console`, and the program ends with exit code 0.  What the
 // sysop should know of a drop file that was used all the same (a line cut
-// to its bound) is added to `console` too, a line each.
+// to its bound) is added to `console` too, a line each.  `notes`, when
+// given, gets the same messages one by one, for the log (a message may
+// hold a line end of the drop file's name, and is still one note).
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
-                                        std::string& console);
+                                        std::string& console, std::vector<std::string>* notes = nullptr);
 
 // The start-up's result for a session read from its drop file: the
 // caller's name in its proper form, the graphics code, the call's dates.

@@ -49,10 +49,20 @@ void CallerKeyFilter::within(uint8_t byte, uint64_t tick, std::string& keys) {
       [[fallthrough]];
     case State::Ss3:
       if (isParameterOrIntermediate(byte)) {
-        if (++length_ > kLongestSequence) state_ = State::Text;  // dropped, and this byte with it
+        ++length_;
+        return;
+      }
+      // ESC [ M with no parameters is a mouse report: its three bytes
+      // follow, whatever they are.
+      if (state_ == State::Csi && length_ == 0 && byte == 'M') {
+        state_ = State::Mouse;
+        length_ = kMouseReportBytes;
         return;
       }
       break;
+    case State::Mouse:
+      if (--length_ == 0) state_ = State::Text;
+      return;
     case State::CsiBracket:
     case State::Text:
       break;

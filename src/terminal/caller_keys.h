@@ -5,8 +5,9 @@
 // key: ESC [, parameter bytes and a final byte, or ESC O and a letter.  None
 // of them means anything to the door, and read a byte at a time they would
 // be taken as letters (the Down arrow, ESC [ B, as column B).  The filter
-// drops every such sequence whole, also when it arrives in pieces, and
-// passes every other byte on at once.  Only an ESC is held back a moment:
+// drops every such sequence whole, however long and also when it arrives
+// in pieces, with a mouse report (ESC [ M and three bytes of any value),
+// and passes every other byte on at once.  Only an ESC is held back a moment:
 // followed by [ or O it begins a sequence; followed by anything else, or by
 // nothing for a short while, it is the Escape key.
 //
@@ -27,9 +28,9 @@ class CallerKeyFilter {
   // How long a sequence begun waits for its next byte before it is dropped
   // unfinished, so that the caller's later keys are keys again.
   static constexpr uint64_t kSequenceTicks = 18;
-  // A sequence longer than this is line noise: it is dropped and the bytes
-  // after it are keys again.
-  static constexpr int kLongestSequence = 32;
+  // The bytes of a mouse report after its ESC [ M: the button, the column
+  // and the row, each a byte of any value.
+  static constexpr int kMouseReportBytes = 3;
 
   // A byte from the caller, seen at `tick`; what becomes of it (nothing,
   // the byte, or a held-back ESC and the byte) is appended to `keys`.
@@ -43,12 +44,12 @@ class CallerKeyFilter {
   void clear() { state_ = State::Text; }
 
  private:
-  enum class State : uint8_t { Text, Escape, Csi, CsiBracket, Ss3 };
+  enum class State : uint8_t { Text, Escape, Csi, CsiBracket, Ss3, Mouse };
   void text(uint8_t byte, uint64_t tick, std::string& keys);
   void within(uint8_t byte, uint64_t tick, std::string& keys);
 
   State state_ = State::Text;
-  int length_ = 0;      // bytes of the sequence after ESC [ or ESC O
+  int length_ = 0;      // bytes of the sequence after ESC [ or ESC O; of a mouse report, those left
   uint64_t since_ = 0;  // tick of the ESC or of the sequence's last byte
 };
 

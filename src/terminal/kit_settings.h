@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "version.h"
 
 namespace vorda {
 
@@ -90,7 +91,7 @@ struct KitSettings {
   static std::string DoorBanner() {
     std::string banner(80, ' ');
     banner.replace(1, 17, "VORDA Door Series");
-    banner.replace(33, 12, "VORDA v 1.02");
+    banner.replace(33, 12, "VORDA v " VORDA_SCREEN_VERSION);
     return banner;
   }
 };

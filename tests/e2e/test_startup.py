@@ -41,6 +41,7 @@ def test_free_standard_error_gets_it_too(binary, source):
         message = ("ERROR: NOSUCH/DOOR.SYS not found or BBS type not recognized: there is no file "
                    + os.path.realpath(w.path) + "/nosuch/door.sys.")
         check(door.stderr_text() == "\n" + message + "\n", "stderr: %r" % door.stderr_text())
+        # The note names the file by its real path beside the upper-cased name.
         check(" " + message + "\n" in logged(w), "not in vorda.log: %r" % logged(w))
         check(bytes(door.caller.raw) == b"", "the caller got %r" % bytes(door.caller.raw))
 

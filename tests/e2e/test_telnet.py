@@ -63,6 +63,31 @@ def test_telnet_commands_are_not_keys(binary, source):
         door.wait_text("                       VORDA  Instructions  ", 1, 1)
 
 
+def test_a_subnegotiation_of_any_length_is_no_key(binary, source):
+    """A terminal type of 70,000 bytes with "4" (Quit) among them, longer
+    than any buffer of the protocol's, leaves the caller at the menu, and
+    the door's memory is what it was."""
+    with Workdir(source) as w, Door(binary, w, "socket", telnet=True) as door:
+        door.start(["--telnet", "--socket={fd}", w.door32(2, door.handle)])
+        door.wait_text("    3 -  Play Game            ", 17, 44)
+        door.wait_quiet(0.2)
+        menu = door.caller.rows()
+        with open("/proc/%d/status" % door.proc.pid) as f:
+            before = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+        body = bytearray(b"x" * 70000)
+        body[100::1000] = b"4" * len(body[100::1000])
+        door.send(bytes([IAC, SB, 24, 0]) + bytes(body) + bytes([IAC, SE]))
+        time.sleep(0.5)
+        check(door.proc.poll() is None, "the door ended on a subnegotiation")
+        check(door.caller.rows() == menu, "the menu reacted to a subnegotiation:\n" + door.caller.dump())
+        with open("/proc/%d/status" % door.proc.pid) as f:
+            after = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+        check(after - before < 512, "the peak memory grew from %d KB to %d KB" % (before, after))
+        door.send("1")
+        door.wait_text("                       VORDA  Instructions  ", 1, 1)
+
+
 if __name__ == "__main__":
-    run_tests([name_in_player_box(True), name_in_player_box(False), test_telnet_commands_are_not_keys],
+    run_tests([name_in_player_box(True), name_in_player_box(False), test_telnet_commands_are_not_keys,
+               test_a_subnegotiation_of_any_length_is_no_key],
               parallel=True)

@@ -139,6 +139,50 @@ bool isSubsequence(std::string_view part, std::string_view whole) {
   return true;
 }
 
+// The input without its subnegotiations, as the protocol reads it: IAC SB,
+// the option byte, then anything up to IAC SE (IAC IAC an escaped byte in
+// it; IAC and any other command ends it, and the command is read as one).
+// Commands and negotiations are kept, as they may hold any byte.
+std::string outsideSubnegotiations(std::string_view input) {
+  enum { Data, Iac, Option, SubOption, Sub, SubIac } state = Data;
+  std::string out;
+  for (char c : input) {
+    const uint8_t b = uint8_t(c);
+    switch (state) {
+      case Data:
+        if (b == 0xFF) state = Iac;
+        else out.push_back(c);
+        continue;
+      case SubIac:
+        if (b == 0xF0 || b == 0xFF) {
+          state = b == 0xF0 ? Data : Sub;
+          continue;
+        }
+        [[fallthrough]];
+      case Iac:
+        if (b == 0xFA) {
+          state = SubOption;
+          continue;
+        }
+        out.push_back('\xFF');
+        out.push_back(c);
+        state = b >= 0xFB && b <= 0xFE ? Option : Data;
+        continue;
+      case Option:
+        out.push_back(c);
+        state = Data;
+        continue;
+      case SubOption:
+        state = Sub;
+        continue;
+      case Sub:
+        if (b == 0xFF) state = SubIac;
+        continue;
+    }
+  }
+  return out;
+}
+
 void checkStream(std::string_view input, uint8_t setup) {
   SocketPair pair;
   vorda::StreamLine line(pair.door, pair.door, false);
@@ -175,7 +219,8 @@ void checkTelnet(std::string_view input, uint8_t setup) {
     return;
   }
   check(size_t(std::count(got.begin(), got.end(), '\xFF')) <= doubled);
-  std::string lfAsCr(input);
+  // No byte of a subnegotiation, however long, is delivered.
+  std::string lfAsCr = outsideSubnegotiations(input);
   std::replace(lfAsCr.begin(), lfAsCr.end(), '\n', '\r');
   check(isSubsequence(got, lfAsCr));
 }

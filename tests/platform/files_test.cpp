@@ -183,6 +183,69 @@ TEST_F(FilesTest, ReadWholeFileKeepsEveryByte) {
   EXPECT_NE(error.find("VORDA.DAT: not a regular file"), std::string::npos) << error;
 }
 
+// A reader that wants a file's start costs no more than that, whatever the
+// file's size, and learns the size without reading it.
+TEST_F(FilesTest, ReadFileStartReadsNoFurtherThanAsked) {
+  write("letters", "ABCDEFGH");
+  unsigned long long size = 0;
+  EXPECT_EQ(readFileStart("LETTERS", 3, nullptr, &size), "ABC");
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(readFileStart("letters", 100, nullptr, &size), "ABCDEFGH");
+  write("huge", "12345");
+  ASSERT_EQ(truncate("huge", 1LL << 40), 0) << "a sparse file of 1 TiB";
+  EXPECT_EQ(readFileStart("huge", 4276, nullptr, &size)->substr(0, 6), std::string("12345\0", 6));
+  EXPECT_EQ(readFileStart("huge", 4276)->size(), 4276u);
+  EXPECT_EQ(size, 1ULL << 40);
+}
+
+// The old file is renamed, never copied, to the first name that nothing
+// holds (a dangling link and a directory are skipped), and the new content
+// takes its name with its mode; with every name taken nothing changes.
+TEST_F(FilesTest, ReplaceSettingAsideRenamesTheOldFileToAFreeName) {
+  write("VORDA.ply", "damaged");
+  chmod("VORDA.ply", 0660);
+  struct stat before;
+  stat("VORDA.ply", &before);
+  fs::create_symlink("nowhere", "VORDA.ply.damaged-1");
+  fs::create_directory("VORDA.ply.damaged-1-2");
+  std::string aside, error;
+  ASSERT_TRUE(replaceSettingAside("vorda.PLY", "mended", ".damaged-1", &aside, &error)) << error;
+  EXPECT_EQ(fs::path(aside).filename(), "VORDA.ply.damaged-1-3");
+  struct stat moved, now;
+  stat(aside.c_str(), &moved);
+  stat("VORDA.ply", &now);
+  EXPECT_EQ(moved.st_ino, before.st_ino) << "the same file, renamed";
+  EXPECT_EQ(slurp("VORDA.ply"), "mended");
+  EXPECT_EQ(now.st_mode & 0777, 0660u);
+  EXPECT_TRUE(fs::is_symlink("VORDA.ply.damaged-1"));
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_TRUE(fs::is_directory("VORDA.ply.damaged-1-2"));
+
+  for (int n = 4; n <= 100; ++n) write("VORDA.ply.damaged-1-" + std::to_string(n), "taken");
+  write("VORDA.ply.damaged-1-3", "taken");
+  EXPECT_FALSE(replaceSettingAside("VORDA.ply", "again", ".damaged-1", &aside, &error));
+  EXPECT_NE(error.find("VORDA.ply.damaged-1-100"), std::string::npos) << error;
+  EXPECT_EQ(slurp("VORDA.ply"), "mended");
+  EXPECT_EQ(entries().size(), 101u) << "no temporary file left";
+}
+
+// A score file that is a link into another directory: the file it points
+// to is set aside there, and the link then points to the mended file.
+TEST_F(FilesTest, ReplaceSettingAsideThroughALink) {
+  write("shared/VORDA.ply", "damaged");
+  fs::create_symlink("shared/VORDA.ply", "VORDA.ply");
+  std::string aside;
+  ASSERT_TRUE(replaceSettingAside("VORDA.ply", "mended", ".damaged-1", &aside));
+  EXPECT_EQ(slurp("shared/VORDA.ply.damaged-1"), "damaged");
+  EXPECT_TRUE(fs::is_symlink("VORDA.ply"));
+  EXPECT_EQ(slurp("VORDA.ply"), "mended");
+  // A link whose file is gone gets the file made where it points.
+  fs::remove("shared/VORDA.ply");
+  ASSERT_TRUE(replaceFile("VORDA.ply", "anew"));
+  EXPECT_TRUE(fs::is_symlink("VORDA.ply"));
+  EXPECT_EQ(slurp("shared/VORDA.ply"), "anew");
+}
+
 TEST_F(FilesTest, ReplaceFileWritesWholeFilesAndLeavesNoTemporaries) {
   ASSERT_TRUE(replaceFile("NEW.TXT", "first"));
   EXPECT_EQ(slurp("NEW.TXT"), "first");
@@ -381,23 +444,43 @@ TEST_F(FilesTest, WriteNewFileNeverReplacesAnything) {
   EXPECT_FALSE(fs::exists("elsewhere"));
 }
 
+// Only the door's own temporary names are looked at, and one goes only
+// when its writer is certainly gone: a dead process of this host's, or
+// (whatever host made it) a write older than the bound.
 TEST_F(FilesTest, LeftoverTemporariesOfDeadOrOldWritersAreRemoved) {
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
   waitpid(dead, nullptr, 0);
-  const std::string me = std::to_string(getpid()), gone = std::to_string(dead);
-  write(".VORDA.ply.tmp-" + gone + "-1", "x");  // its writer was killed
-  write(".VORDA.DAT.tmp-" + me + "-7", "x");    // a living writer's
-  write(".BULL.TXT.tmp-" + me + "-8", "x");     // a living writer's, but old
+  const std::string host = temporaryHostTag(), me = std::to_string(getpid()), gone = std::to_string(dead);
   const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  fs::last_write_time(".BULL.TXT.tmp-" + me + "-8", longAgo);
-  for (const char* other : {"VORDA.ply", ".hidden", ".x.tmp-12", ".x.tmp-1-2z", "x.tmp-1-2"}) write(other, "x");
-  fs::create_directory(".d.tmp-" + gone + "-2");
+  struct Case {
+    std::string name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".VORDA.ply.tmp-" + host + "-" + gone + "-1", false, true},   // this host's writer was killed
+      {".VORDA.DAT.tmp-" + host + "-" + me + "-7", false, false},    // this host's writer is alive
+      {".BULL.TXT.tmp-" + host + "-" + me + "-8", true, true},       // alive, but the write is old
+      {".VORDA.ply.tmp-other.host-" + gone + "-2", false, false},    // another host's: by age only
+      {".VORDA.DAT.tmp-other-host-" + gone + "-3", true, true},
+      {".VORDA.ply.tmp-" + gone + "-4", false, false},               // no host named: by age only
+      {".VORDA.ply.tmp-" + gone + "-5", true, true},
+      {".notes.tmp-2027-01", true, false},                           // the sysop's own files
+      {".budget.tmp-1-2", true, false},
+      {".thesis.tmp-4194000-7", true, false},
+      {".VORDA.ply.tmp-x-" + gone, true, false},                     // not a name the door makes
+      {"VORDA.ply", true, false},
+  };
+  for (const Case& c : cases) {
+    write(c.name, "x");
+    if (c.old) fs::last_write_time(c.name, longAgo);
+  }
+  fs::create_directory(".VORDA.ply.tmp-" + host + "-" + gone + "-9");
 
-  const auto removed = removeStaleTemporaries("", 300);
-  EXPECT_EQ(removed.size(), 2u);
-  EXPECT_EQ(entries(), (std::vector<std::string>{".VORDA.DAT.tmp-" + me + "-7", ".d.tmp-" + gone + "-2", ".hidden",
-                                                 ".x.tmp-1-2z", ".x.tmp-12", "VORDA.ply", "x.tmp-1-2"}));
+  const auto removed = removeStaleTemporaries({"vorda.PLY", "VORDA.DAT", "BULL.TXT"}, 300);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(c.name), !c.removed) << c.name;
+  EXPECT_EQ(removed.size(), 4u);
+  EXPECT_TRUE(fs::is_directory(".VORDA.ply.tmp-" + host + "-" + gone + "-9"));
 }
 
 TEST_F(FilesTest, RemoveFile) {

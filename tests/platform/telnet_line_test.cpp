@@ -102,6 +102,23 @@ TEST_F(TelnetLineTest, SubnegotiationsOfEveryOptionAreDroppedWithoutSideEffects)
   EXPECT_EQ(received(), "g\xff\xfa" "Vh");
 }
 
+// A subnegotiation longer than any buffer (a terminal type of 70,000
+// bytes, "4" among them, an escaped IAC inside) gives no key however it is
+// torn between reads, and the keys after it are keys again.
+TEST_F(TelnetLineTest, SubnegotiationOfAnyLengthIsNeverAKey) {
+  std::string body(70000, 'x');
+  for (size_t i = 7; i < body.size(); i += 997) body[i] = '4';
+  body.replace(40000, 2, std::string{IAC, IAC});
+  const std::string in = "a" + std::string{IAC, SB, TTYPE, 0} + body + std::string{IAC, SE} + "k";
+  std::string got;
+  for (size_t at = 0, piece = 1; at < in.size(); at += piece, piece = piece * 3 % 8191 + 1) {
+    writeAll(conn.peer, std::string_view(in).substr(at, piece));
+    got += received();
+  }
+  for (int i = 0; i < 50 && got.find('k') == std::string::npos; ++i) got += received();
+  EXPECT_EQ(got, "ak");
+}
+
 }  // namespace
 }  // namespace vorda
 

@@ -189,13 +189,23 @@ TEST_F(GameDirectory, TemporaryFilesOfAKilledWriterAreRemovedAtStartUp) {
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
-  const std::string left = ".VORDA.ply.tmp-" + std::to_string(gone) + "-4";
-  dir.write(left, "half a score file");
+  const std::string tag = temporaryHostTag() + "-" + std::to_string(gone);
+  // The score file's, a bulletin's and the start-up probe's (named after the lock file).
+  const std::string left[] = {".VORDA.ply.tmp-" + tag + "-4", ".BULLC.TXT.tmp-" + tag + "-1",
+                              ".VORDA.lck.tmp-" + tag + "-2"};
+  for (const std::string& name : left) dir.write(name, "half a file");
+  // The sysop's own files, whatever they look like, stay.
+  const std::string sysops[] = {".notes.tmp-2027-01", ".budget.tmp-1-2", ".thesis.tmp-" + tag + "-7"};
+  for (const std::string& name : sysops) dir.write(name, "mine");
   RecordsCall call(dir);
   ASSERT_TRUE(call.records.EnsureCurrentWeek());
-  EXPECT_FALSE(dir.exists(left));
-  ASSERT_EQ(call.Notes().size(), 1u);
-  EXPECT_TRUE(Has(call.Notes()[0], left));
+  ASSERT_EQ(call.Notes().size(), 3u);
+  for (const std::string& name : left) {
+    EXPECT_FALSE(dir.exists(name)) << name;
+    const bool noted = std::any_of(call.Notes().begin(), call.Notes().end(), [&](const std::string& n) { return Has(n, name); });
+    EXPECT_TRUE(noted) << name;
+  }
+  for (const std::string& name : sysops) EXPECT_EQ(dir.read(name), "mine") << name;
 }
 
 TEST_F(GameDirectory, AFifoInTheScoreFilesPlaceEndsTheCallAtOnce) {

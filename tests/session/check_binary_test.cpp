@@ -175,10 +175,11 @@ TEST(DoorBinary, StartupFailuresGoToStandardErrorAndTheLogWithExitCodeZero) {
     EXPECT_EQ(r.exitCode, 0) << c.args.back();
     EXPECT_EQ(r.out, "") << c.args.back();
     EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args.back();
-    // Each line of the message once, after the date and time.
+    // Each line of the message once, after the date and time (the note may
+    // have the name as given beside an upper-cased one).
     std::string lastLine = r.err.substr(0, r.err.size() - 1);
     lastLine = lastLine.substr(lastLine.rfind('\n') + 1);
-    EXPECT_NE(folder.log().find(" " + lastLine + "\n"), std::string::npos) << folder.log();
+    EXPECT_NE(folder.log().find(" " + lastLine), std::string::npos) << folder.log();
   }
 }
 

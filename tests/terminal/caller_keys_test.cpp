@@ -26,7 +26,8 @@ TEST(CallerKeyFilter, DropsSequencesWholeAndPassesEverythingElse) {
     std::string bytes;
     std::string keys;
   };
-  const std::string many(CallerKeyFilter::kLongestSequence, '1');
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += "1;";
   const Case cases[] = {
       {"ordinary keys and controls", "aZ5\r\b\x01\x80\xff", "aZ5\r\b\x01\x80\xff"},
       {"cursor keys", "\x1b[Aa\x1b[Bb\x1b[Cc\x1b[Dd", "abcd"},
@@ -40,7 +41,11 @@ TEST(CallerKeyFilter, DropsSequencesWholeAndPassesEverythingElse) {
       {"a control byte breaks a sequence off and is a key", "\x1b[12\rk", "\rk"},
       {"a byte above 0x7E breaks a sequence off and is a key", "\x1bO\x9bk", "\x9bk"},
       {"an unfinished sequence is dropped", "\x1b[12", ""},
-      {"an overlong sequence ends, the bytes after it are keys", "\x1b[" + many + "2345", "345"},
+      {"a sequence of any length is dropped whole", "\x1b[" + many + "Ab\x1b[" + many + many + many + "~c", "bc"},
+      {"an X10 mouse report, whatever its bytes", "\x1b[M !!m\x1b[M\x1b\xff\rn", "mn"},
+      {"a mouse report torn off is dropped", "\x1b[M a", ""},
+      {"a sequence ending in M with parameters is no mouse report", "\x1b[2Mxyz", "xyz"},
+      {"an SGR mouse report is a sequence like any other", "\x1b[<0;12;5Mw\x1b[<0;12;5mv", "wv"},
   };
   for (const Case& c : cases) EXPECT_EQ(keysOf(c.bytes), c.keys) << c.what;
 }
