@@ -1,8 +1,11 @@
 // The door's entry point: reads the command line, runs the start-up, reads
 // the configuration, builds the real platform and runs the call on it.  The
 // end of the program, thrown from wherever the door leaves, is caught here
-// and nowhere else; every way out gives exit code 0, which is what a BBS
-// expects of a door.
+// and nowhere else; every way out of a call gives exit code 0, which is
+// what a BBS expects of a door.  The door's own commands (--check,
+// --standings, --help, --version) are the sysop's or cron's, and exit as
+// commands do: 0 done, 1 the door would not start or the file is missing or
+// damaged, 2 a usage error (its message on standard error alone).
 
 #include <ctime>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/calendar.h"
+#include "platform/cp437.h"
 #include "platform/local_time.h"
 #include "platform/real_console.h"
 #include "platform/real_platform.h"
@@ -36,6 +40,11 @@ vorda::LocalDateTime localNow() { return vorda::localDateTimeAt(std::time(nullpt
 // sysop's at a shell; any other may be a BBS's, with the caller on standard
 // output and standard error.
 bool localRun = false;
+// The command line holds one of the door's own commands: what goes wrong
+// goes to standard error alone, with a non-zero exit code.
+bool doorCommand = false;
+
+constexpr int kUsageError = 2;
 
 void reportToSysop(const std::string& text) {
   vorda::StartupReport(vorda::StandardErrorIsTheSysops(localRun, {})).report(text);
@@ -70,12 +79,17 @@ int run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const vorda::ParsedCommandLine parsed = vorda::ParseCommandLine(args);
   localRun = vorda::NamesNoDropFile(args);
+  doorCommand = vorda::NamesDoorCommand(args);
+  vorda::TextOut out(STDOUT_FILENO), err(STDERR_FILENO);
   if (!parsed.ok()) {
-    reportToSysop("vorda: " + parsed.error + '\n' + vorda::UsageHint());
-    return 0;
+    if (!doorCommand) {
+      reportToSysop("vorda: " + parsed.error + '\n' + vorda::UsageHint());
+      return 0;
+    }
+    err << "vorda: " << vorda::cp437ToUtf8(parsed.error, true) << '\n' << vorda::UsageHint();
+    return kUsageError;
   }
   const vorda::CommandLineOptions& options = parsed.options;
-  vorda::TextOut out(STDOUT_FILENO), err(STDERR_FILENO);
   if (options.help) {
     out << vorda::UsageText();
     return 0;
@@ -93,16 +107,12 @@ int run(int argc, char** argv) {
   if (options.standings)
     return vorda::RunStandingsCommand(options.standingsFormat, vorda::ComputeCallDates(localNow()), out, err);
 
+  // The sysop's own command at a shell: the report on standard output,
+  // any trouble on standard error, no file written.
+  if (options.check) return vorda::RunCheck(options, localNow(), out, err);
+
   std::string startupMessages;
   std::vector<std::string> startupNotes;  // the same messages, one by one, for the log
-  if (options.check) {
-    // The sysop's own command at a shell: the report on standard output,
-    // any trouble on standard error, no file written.
-    std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages);
-    err << startupMessages;
-    if (start) vorda::RunCheck(*start, out, err);
-    return 0;
-  }
   std::optional<vorda::StartupResult> start = vorda::RunStartup(options, localNow(), startupMessages, &startupNotes);
   if (start) localRun = !vorda::CallerIsRemote(*start);
   if (!startupMessages.empty()) {
@@ -115,6 +125,17 @@ int run(int argc, char** argv) {
   return runCall(*start);
 }
 
+// A door command tells the sysop at his shell and fails; a call tells the
+// sysop where start-up messages go and returns to the BBS as always.
+int endedByError(const std::string& message) {
+  if (!doorCommand) {
+    reportToSysop(message);
+    return 0;
+  }
+  vorda::TextOut(STDERR_FILENO) << vorda::cp437ToUtf8(message, true);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,10 +144,8 @@ int main(int argc, char** argv) {
   } catch (const vorda::ProgramExit& exit) {
     return exit.code;
   } catch (const std::exception& e) {
-    reportToSysop(std::string("vorda: ") + e.what() + '\n');
-    return 0;
+    return endedByError(std::string("vorda: ") + e.what() + '\n');
   } catch (...) {
-    reportToSysop("vorda: ended by an unexpected error\n");
-    return 0;
+    return endedByError("vorda: ended by an unexpected error\n");
   }
 }

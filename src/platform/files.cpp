@@ -302,6 +302,37 @@ std::optional<std::string> findNamedFile(std::string_view name) { return findOne
 
 bool FEXIST(std::string_view pattern) { return findSingleFile(pattern).has_value(); }
 
+std::string lockFileFault(std::string_view lockFileName) {
+  const std::string path = resolvePath(lockFileName);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : describe(path, errno);
+  // Opened as the lock opens it, for writing and never through a link, but
+  // only to be closed again: nothing is locked or changed.
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return describe(path, errno);
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return regular ? "" : absolutePath(path) + ": not a regular file";
+}
+
+std::vector<std::string> filesNamedAlike(std::string_view name) {
+  std::vector<std::string> found;
+  DosName dn = splitDosName(name);
+  if (dn.parts.empty() || dn.trailingSeparator) return found;
+  const std::string& last = dn.parts.back();
+  const std::string dir = resolveParts(dn, dn.parts.size() - 1);
+  auto names = listDirectory(dir.empty() ? "." : dir);
+  if (!names) return found;
+  for (const auto& n : *names) {
+    if (n.front() == '.' && last.front() != '.') continue;
+    if (!dosWildMatch(last, n)) continue;
+    const std::string path = joinPath(dir, n);
+    if (!isDirectory(path)) found.push_back(absolutePath(path));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 namespace {
 
 std::optional<std::string> readStart(std::string_view name, size_t limit, std::string* error,

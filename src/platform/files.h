@@ -47,6 +47,17 @@ std::optional<std::string> findSingleFile(std::string_view pattern);
 // as for FEXIST.
 std::optional<std::string> findNamedFile(std::string_view name);
 
+// Every file a name (or pattern) could mean when its last component is
+// matched without regard to case, in byte order: what the sysop is shown
+// when findNamedFile finds no single one.
+std::vector<std::string> filesNamedAlike(std::string_view name);
+
+// Why the lock file could not be opened as FileLock opens it (a symbolic
+// link, a directory, no write permission), without locking, making or
+// changing anything; empty when it can be, or is not there yet (then it is
+// made beside the game's other files).
+std::string lockFileFault(std::string_view lockFileName);
+
 // The whole content of a regular file, or nothing (with the reason in
 // *error); a FIFO, a device or a directory in its place is refused at once.
 std::optional<std::string> readWholeFile(std::string_view name, std::string* error = nullptr);

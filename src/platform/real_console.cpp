@@ -120,7 +120,18 @@ bool standardErrorIsFreeOf(const std::vector<int>& callerFds, bool controllingTe
 }
 
 void StartupReport::report(std::string_view text, const std::vector<std::string>* notes) const {
-  if (toStderr_) writeAll(STDERR_FILENO, text);
+  // On standard error each line is shown as in vorda.log, a control
+  // character as its picture: a drop file's path or a name from outside
+  // must not start a sequence on the sysop's terminal.
+  if (toStderr_) {
+    std::string shown;
+    for (std::string_view rest = text; !rest.empty();) {
+      const size_t end = rest.find('\n');
+      shown += cp437ToUtf8(rest.substr(0, end), true) + (end == std::string_view::npos ? "" : "\n");
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    writeAll(STDERR_FILENO, shown);
+  }
   if (notes) {
     for (const std::string& note : *notes) appendToLog(logPath_, note);
     return;

@@ -49,27 +49,17 @@ bool isCallersTerminal(const std::string& path, const std::vector<int>& callerFd
 std::unique_ptr<RealLine> openLine(const TransportChoice& choice, std::vector<int>& callerFds,
                                    std::string& error) {
   using Kind = TransportChoice::Kind;
-  if (choice.telnet && (choice.kind == Kind::Stdio || choice.kind == Kind::Device)) {
-    error = choice.kind == Kind::Stdio
-                ? "telnet is spoken only on a socket: on standard I/O the BBS already speaks it"
-                : "telnet is spoken only on a socket, not on a serial device";
-    return nullptr;
-  }
+  // What can be known before anything is opened refuses the line here.
+  if (checkTransport(choice, error) != TransportCheck::Usable) return nullptr;
   int fd = -1;
   switch (choice.kind) {
     case Kind::None:
       return nullptr;
     case Kind::Stdio: {
-      struct stat st {};
-      if (::fstat(STDIN_FILENO, &st) != 0 || ::fstat(STDOUT_FILENO, &st) != 0) {
-        error = "standard input or output is not open, so it cannot be the caller's line";
-        return nullptr;
-      }
       callerFds = {STDIN_FILENO, STDOUT_FILENO};
       return std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO, false, true);
     }
     case Kind::Socket:
-      if (!validateStreamSocket(choice.socketFd, error)) return nullptr;
       fd = choice.socketFd;
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);  // the sysop's shell never gets the caller
       break;
@@ -97,6 +87,44 @@ std::unique_ptr<RealLine> openLine(const TransportChoice& choice, std::vector<in
 }
 
 }  // namespace
+
+TransportCheck checkTransport(const TransportChoice& choice, std::string& error) {
+  using Kind = TransportChoice::Kind;
+  if (choice.telnet && (choice.kind == Kind::Stdio || choice.kind == Kind::Device)) {
+    error = choice.kind == Kind::Stdio
+                ? "telnet is spoken only on a socket: on standard I/O the BBS already speaks it"
+                : "telnet is spoken only on a socket, not on a serial device";
+    return TransportCheck::Refused;
+  }
+  switch (choice.kind) {
+    case Kind::None:
+      return TransportCheck::Usable;
+    case Kind::Stdio: {
+      struct stat st {};
+      if (::fstat(STDIN_FILENO, &st) != 0 || ::fstat(STDOUT_FILENO, &st) != 0) {
+        error = "standard input or output is not open, so it cannot be the caller's line";
+        return TransportCheck::Refused;
+      }
+      return TransportCheck::Usable;
+    }
+    case Kind::Socket:
+      if (validateStreamSocket(choice.socketFd, error)) return TransportCheck::Usable;
+      // A descriptor that is simply not open may be one the BBS opens for
+      // the door at a call; a negative one never is.
+      return choice.socketFd >= 0 && ::fcntl(choice.socketFd, F_GETFD) < 0 && errno == EBADF
+                 ? TransportCheck::NotOpenHere
+                 : TransportCheck::Refused;
+    case Kind::Connect:
+      return connectAddressWellFormed(choice.address, error) ? TransportCheck::Usable : TransportCheck::Refused;
+    case Kind::Unix:
+      return unixSocketPathWellFormed(choice.address, error) ? TransportCheck::Usable : TransportCheck::Refused;
+    case Kind::Device:
+      if (!choice.address.empty()) return TransportCheck::Usable;
+      error = "no serial device named";
+      return TransportCheck::Refused;
+  }
+  return TransportCheck::Usable;
+}
 
 std::unique_ptr<RealPlatform> RealPlatform::open(const TransportChoice& choice, std::string& error) {
   signals::installOnce();

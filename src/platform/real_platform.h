@@ -58,6 +58,18 @@ struct TransportChoice {
   bool localMode = false;     // no caller: the sysop plays at the console
 };
 
+// What can be known of the caller's transport before anything is opened or
+// connected: the rule that telnet is spoken only on a socket, standard I/O
+// open, an inherited descriptor open and a stream socket, a connect-back
+// address well formed.  RealPlatform::open refuses a line on the same
+// grounds, with the same reason in `error`.
+enum class TransportCheck {
+  Usable,       // as far as can be known without opening it
+  NotOpenHere,  // the inherited descriptor is not open in this process (a BBS opens it for a call)
+  Refused,      // the door would refuse it
+};
+TransportCheck checkTransport(const TransportChoice& choice, std::string& error);
+
 class RealPlatform {
  public:
   // Opens everything; nothing, with the reason in `error`, when the

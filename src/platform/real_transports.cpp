@@ -100,7 +100,11 @@ bool validateStreamSocket(int fd, std::string& error) {
   return true;
 }
 
-int connectTcp(std::string_view hostPort, std::string& error, std::chrono::milliseconds timeout) {
+namespace {
+
+// The addresses "HOST:PORT" names, tried in this order; 0 with the reason
+// in `error` when it names none.
+size_t connectAddresses(std::string_view hostPort, ConnectAddress (&addresses)[2], std::string& error) {
   std::string host, port;
   if (!hostPort.empty() && hostPort.front() == '[') {
     size_t close = hostPort.find(']');
@@ -122,12 +126,11 @@ int connectTcp(std::string_view hostPort, std::string& error, std::chrono::milli
   }
   if (host.empty() || portNumber == 0) {
     error = "cannot connect to \"" + shown + "\": give it as HOST:PORT";
-    return -1;
+    return 0;
   }
   // The BBS that connects back is on this machine, so the host is a numeric
   // address or "localhost", found without the system's name services (which
   // a static program could reach only by loading a second C library).
-  ConnectAddress addresses[2];
   size_t count = 0;
   if (sockaddr_in v4{}; ::inet_pton(AF_INET, host.c_str(), &v4.sin_addr) == 1) {
     addresses[count++] = ConnectAddress::ipv4(v4.sin_addr, portNumber);
@@ -140,8 +143,28 @@ int connectTcp(std::string_view hostPort, std::string& error, std::chrono::milli
   } else {
     error = "cannot connect to " + shown + ": \"" + host +
             "\" is not an address of this machine; give it as a number (127.0.0.1, [::1]) or as localhost";
-    return -1;
   }
+  return count;
+}
+
+}  // namespace
+
+bool connectAddressWellFormed(std::string_view hostPort, std::string& error) {
+  ConnectAddress addresses[2];
+  return connectAddresses(hostPort, addresses, error) > 0;
+}
+
+bool unixSocketPathWellFormed(const std::string& path, std::string& error) {
+  if (!path.empty() && path.size() < sizeof(sockaddr_un::sun_path)) return true;
+  error = "cannot connect to the socket \"" + path + "\": the path is " + (path.empty() ? "empty" : "too long");
+  return false;
+}
+
+int connectTcp(std::string_view hostPort, std::string& error, std::chrono::milliseconds timeout) {
+  const std::string shown(hostPort);
+  ConnectAddress addresses[2];
+  const size_t count = connectAddresses(hostPort, addresses, error);
+  if (count == 0) return -1;
   int err = ECONNREFUSED;
   int fd = -1;
   for (size_t i = 0; i < count; ++i) {
@@ -170,11 +193,7 @@ int connectTcp(std::string_view hostPort, std::string& error, std::chrono::milli
 int connectUnix(const std::string& path, std::string& error) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) {
-    error = "cannot connect to the socket \"" + path + "\": the path is " +
-            (path.empty() ? "empty" : "too long");
-    return -1;
-  }
+  if (!unixSocketPathWellFormed(path, error)) return -1;
   std::memcpy(addr.sun_path, path.data(), path.size());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {

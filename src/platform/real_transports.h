@@ -20,6 +20,11 @@ bool validateStreamSocket(int fd, std::string& error);
 int connectTcp(std::string_view hostPort, std::string& error,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Whether connectTcp and connectUnix could try the address at all (its
+// form, not whether anything listens there); the reason in `error` if not.
+bool connectAddressWellFormed(std::string_view hostPort, std::string& error);
+bool unixSocketPathWellFormed(const std::string& path, std::string& error);
+
 // Connects to a Unix-domain stream socket.  Returns the socket, or -1.
 int connectUnix(const std::string& path, std::string& error);
 

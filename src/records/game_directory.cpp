@@ -39,11 +39,35 @@ ScoreFileRepair MendDamagedScoreFile(std::string_view scorePath, const DataFile&
   return ScoreFileRepair::Mended;
 }
 
+std::string GameDirectoryFault(std::string_view dataDir, DataFile& scoreFile) {
+  // The directory itself, then (when it is a link) where the score file
+  // really lies.  A score file that cannot be read is the maintenance's to
+  // report; it is never written.
+  const std::string scorePath = DataPath(dataDir, kScoreFileName);
+  std::string error, probed;
+  if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error, &probed)) return "no file can be made there: " + error;
+  scoreFile = ReadScoreFile(scorePath);
+  if (scoreFile.state == FileState::Unreadable) return "";
+  // Whether the score file can be replaced is found with its directory, in
+  // one lookup; it is reported after the directory's own trouble.  (The
+  // directory just tried is not tried again.)
+  std::string replaceError, scoreDirectory;
+  const bool replaceable = canReplace(scorePath, &replaceError, &scoreDirectory);
+  if (scoreDirectory != probed && !canWriteBeside(scorePath, &error))
+    return "no file can be made beside the score file: " + error;
+  if (!replaceable) return "the score file cannot be replaced: " + replaceError;
+  return "";
+}
+
+std::string GameDirectoryRefusal(std::string_view dataDir, std::string_view why) {
+  const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
+  return "The game directory " + directory + " cannot take the game's files: " + std::string(why);
+}
+
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
                           const FileLock& lock, DataFile& scoreFile, const std::vector<std::string>& bulletins) {
   auto unusable = [&](const std::string& why) {
-    const std::string directory = absolutePath(dataDir.empty() ? std::string_view(".") : dataDir);
-    note("The game directory " + directory + " cannot take the game's files: " + why);
+    note(GameDirectoryRefusal(dataDir, why));
     return false;
   };
 
@@ -60,24 +84,9 @@ bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, cons
   for (const std::string& left : removeStaleTemporaries(ownFiles, kStaleTemporarySeconds))
     note("Removed " + left + ", left by a write that was cut short");
 
-  // The directory itself, then (when it is a link) where the score file
-  // really lies.  A score file that cannot be read is the maintenance's to
-  // report; it is never written.
-  const std::string scorePath = DataPath(dataDir, kScoreFileName);
-  std::string error, probed;
-  if (!canWriteBeside(DataPath(dataDir, kLockFileName), &error, &probed))
-    return unusable("no file can be made there: " + error);
-  scoreFile = ReadScoreFile(scorePath);
+  if (const std::string why = GameDirectoryFault(dataDir, scoreFile); !why.empty()) return unusable(why);
   if (scoreFile.state == FileState::Unreadable) return true;
-  // Whether the score file can be replaced is found with its directory, in
-  // one lookup; it is reported after the directory's own trouble.  (The
-  // directory just tried is not tried again.)
-  std::string replaceError, scoreDirectory;
-  const bool replaceable = canReplace(scorePath, &replaceError, &scoreDirectory);
-  if (scoreDirectory != probed && !canWriteBeside(scorePath, &error))
-    return unusable("no file can be made beside the score file: " + error);
-  if (!replaceable) return unusable("the score file cannot be replaced: " + replaceError);
-
+  const std::string scorePath = DataPath(dataDir, kScoreFileName);
   switch (MendDamagedScoreFile(scorePath, scoreFile, dates, note)) {
     case ScoreFileRepair::Failed: return false;
     case ScoreFileRepair::Mended: scoreFile = ReadScoreFile(scorePath); break;

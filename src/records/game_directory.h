@@ -33,6 +33,17 @@ inline constexpr int kStaleTemporarySeconds = 300;
 bool PrepareGameDirectory(std::string_view dataDir, const CallDates& dates, const SysopNotes& note,
                           const FileLock& lock, DataFile& scoreFile, const std::vector<std::string>& bulletins = {});
 
+// The start-up's tries of the game directory, which leave nothing behind:
+// a file can be made beside the lock file (and beside the score file, when
+// that lies elsewhere), and the score file, when there, may be replaced.
+// Empty when the directory takes the call's writes, else why not (without
+// the directory's name: GameDirectoryRefusal adds it).  `scoreFile` is the
+// score file as read; one that cannot be read is not tried further.
+// PrepareGameDirectory runs it, and so does the door's check.
+std::string GameDirectoryFault(std::string_view dataDir, DataFile& scoreFile);
+// The note for the sysop when the directory is refused for `why`.
+std::string GameDirectoryRefusal(std::string_view dataDir, std::string_view why);
+
 enum class ScoreFileRepair {
   Sound,     // 4,275 bytes, missing or unreadable: nothing to do here
   Mended,    // a copy was kept, the file rewritten at 4,275 bytes

@@ -13,8 +13,8 @@ namespace {
 
 bool SameDay(double a, double b) { return std::floor(a) == std::floor(b); }
 
-// The stored week (record 1's) begins after `today`, by less than
-// kClockBehindSeconds.
+}  // namespace
+
 bool ClockJustBehind(const PlayerRecord& week, double today) {
   const double ahead = std::floor(week.WeekOf) - today;
   return ahead > 0 && ahead * 86400.0 < kClockBehindSeconds;
@@ -28,8 +28,6 @@ std::string ClockBehindNote(const PlayerRecord& week, double today) {
          "); the caller was turned away and no new week was started. Callers play again once the clock "
          "reaches that week; check the clock if this goes on";
 }
-
-}  // namespace
 
 std::string LockNotGranted(const FileLock& lock, double seconds) {
   if (!lock.busy()) return "Cannot lock " + lock.error();

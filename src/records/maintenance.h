@@ -42,6 +42,12 @@ std::string LockNotGranted(const FileLock& lock, double seconds);
 // back on purpose, and the week it reads begins anew.
 inline constexpr int kClockBehindSeconds = 2 * 3600;
 
+// The stored week (record 1's) begins after `today`, by less than
+// kClockBehindSeconds: the call is turned away, with this note for the
+// sysop.  (The door's check asks the same of the score file.)
+bool ClockJustBehind(const PlayerRecord& week, double today);
+std::string ClockBehindNote(const PlayerRecord& week, double today);
+
 // The new week's table: record 1 last week's best player (row 3 of the old
 // table), record 2 the highest score unchanged, records 3..75 empty.
 ScoreTable RolloverTable(const ScoreTable& old, double weekStart, double today);

@@ -148,4 +148,15 @@ class Records {
 // "name: value" lines for the door's check report.
 std::vector<std::string> DataFilesReport(std::string_view dataDir = "");
 
+// What the start-up would find in `dataDir`, found without changing
+// anything, at the moment `now`: `faults` would turn the caller away (the
+// lock file, the directory's probe, a file that cannot be read, a clock a
+// little behind the score file's week), `warnings` are mended by
+// the next call (a damaged score or letters file).  Each names the file.
+struct GameDirectoryTroubles {
+  std::vector<std::string> faults;
+  std::vector<std::string> warnings;
+};
+GameDirectoryTroubles CheckGameDirectory(const CallDates& now, std::string_view dataDir = "");
+
 }  // namespace vorda

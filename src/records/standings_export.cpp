@@ -51,26 +51,42 @@ std::string JsonDate(double serial) {
   return text;
 }
 
-std::string JsonStandings(const ScoreTable& table) {
-  const PlayerRecord& champion = table.rows[1];
+// The shape docs/standings-json.md describes; a page checks "format" and
+// "version" before it reads the rest.  Nothing stands for nobody: the
+// champion and the highest score are null until somebody has them, and
+// the players are those who played, so no date is shown that is not one.
+std::string JsonStandings(const ScoreTable& table, double currentWeekStart) {
+  const PlayerRecord& week = table.rows[1];  // its WeekOf is the week the table holds
   const PlayerRecord& high = table.rows[2];
   std::string out = "{\n";
-  out += "  \"week_of\": " + JsonDate(champion.WeekOf) + ",\n";
-  out += "  \"champion\": {\"name\": " + JsonText(TrimmedName(champion.Name)) +
-         ", \"points\": " + std::to_string(champion.Points) + ", \"week_of\": " + JsonDate(champion.WeekOf - 7) +
-         "},\n";
-  out += "  \"highest_score\": {\"name\": " + JsonText(TrimmedName(high.Name)) +
-         ", \"score\": " + std::to_string(high.Score) + ", \"week_of\": " + JsonDate(high.WeekOf) + "},\n";
-  out += "  \"players\": [\n";
-  for (int r = 3; r <= 12; ++r) {
+  out += "  \"format\": \"vorda-standings\",\n";
+  out += "  \"version\": " + std::to_string(kStandingsJsonVersion) + ",\n";
+  out += "  \"week\": {\"sunday\": " + JsonDate(week.WeekOf) +
+         ", \"current\": " + (std::floor(week.WeekOf) == std::floor(currentWeekStart) ? "true" : "false") + "},\n";
+  out += "  \"champion\": ";
+  out += IsEmptyRecord(week) ? std::string("null")
+                             : "{\"name\": " + JsonText(TrimmedName(week.Name)) +
+                                   ", \"points\": " + std::to_string(week.Points) +
+                                   ", \"week_of\": " + JsonDate(week.WeekOf - 7) + "}";
+  out += ",\n  \"highest_score\": ";
+  out += IsEmptyRecord(high) ? std::string("null")
+                             : "{\"name\": " + JsonText(TrimmedName(high.Name)) +
+                                   ", \"score\": " + std::to_string(high.Score) +
+                                   ", \"week_of\": " + JsonDate(high.WeekOf) + "}";
+  out += ",\n  \"players\": [";
+  int place = 0;
+  for (int r = 3; r <= ScoreTable::kRows; ++r) {
     const PlayerRecord& row = table.rows[r];
+    if (IsEmptyRecord(row)) continue;
     const int days = DaysPlayed(row.DayFlags);
-    out += "    {\"place\": " + std::to_string(r - 2) + ", \"name\": " + JsonText(TrimmedName(row.Name)) +
-           ", \"last_on\": " + JsonDate(row.LastOn) + ", \"score\": " + std::to_string(row.Score) +
-           ", \"days\": " + std::to_string(days) +
-           ", \"average\": " + std::to_string(AverageScore(row.Score, days)) + "}" + (r < 12 ? "," : "") + "\n";
+    out += place == 0 ? "\n" : ",\n";
+    ++place;
+    out += "    {\"place\": " + std::to_string(place) +
+           ", \"name\": " + JsonText(TrimmedName(row.Name)) + ", \"last_on\": " + JsonDate(row.LastOn) +
+           ", \"score\": " + std::to_string(row.Score) + ", \"days\": " + std::to_string(days) +
+           ", \"average\": " + std::to_string(AverageScore(row.Score, days)) + "}";
   }
-  out += "  ]\n}\n";
+  out += place == 0 ? "]\n}\n" : "\n  ]\n}\n";
   return out;
 }
 
@@ -116,12 +132,13 @@ StandingsSource ReadStandingsSource(std::string_view scorePath) {
   source.table = DecodeScoreTable(file.content, 0, 0);
   const ScoreTable& t = source.table;
   bool dates = IsDate(t.rows[1].WeekOf) && IsDate(t.rows[1].WeekOf - 7) && IsDate(t.rows[2].WeekOf);
-  for (int r = 3; r <= 12; ++r) dates = dates && IsDate(t.rows[r].LastOn);
+  // The page shows rows 3 to 12, played or not; the JSON every player.
+  for (int r = 3; r <= ScoreTable::kRows; ++r) dates = dates && ((r > 12 && IsEmptyRecord(t.rows[r])) || IsDate(t.rows[r].LastOn));
   if (!dates) source.error = "the score file " + path + " is damaged: a date on the standings page is no date";
   return source;
 }
 
-std::string FormatStandings(const ScoreTable& table, StandingsFormat format) {
+std::string FormatStandings(const ScoreTable& table, StandingsFormat format, double currentWeekStart) {
   switch (format) {
     case StandingsFormat::Ascii: {
       std::string out;
@@ -131,7 +148,7 @@ std::string FormatStandings(const ScoreTable& table, StandingsFormat format) {
     }
     case StandingsFormat::Ansi: return AnsiStandings(table);
     case StandingsFormat::Utf8: return cp437ToUtf8(AnsiStandings(table), false);
-    case StandingsFormat::Json: return JsonStandings(table);
+    case StandingsFormat::Json: return JsonStandings(table, currentWeekStart);
   }
   return {};
 }

@@ -5,8 +5,9 @@
 //   ascii  the ASCII bulletin's text, byte for byte (CP437, CR LF)
 //   ansi   the colour bulletin with its "@X" codes turned into the ANSI
 //          colour changes the kit sends a caller (CP437, CR LF)
-//   utf8   the ansi page in UTF-8
-//   json   the champion, the highest score and the page's ten rows
+//   utf8   the ansi page in UTF-8: ANSI colours for a terminal that takes UTF-8
+//   json   the week, the champion, the highest score and every player of
+//          the week, for a web page: the shape of docs/standings-json.md
 
 #include <optional>
 #include <string>
@@ -33,8 +34,13 @@ struct StandingsSource {
 
 StandingsSource ReadStandingsSource(std::string_view scorePath);
 
+// The version of the JSON shape, in its "version" field: raised whenever a
+// field changes meaning or goes away.
+inline constexpr int kStandingsJsonVersion = 1;
+
 // The page of the week the table holds: the champion is record 1, the week
-// record 1's WeekOf, as the bulletins of that week show them.
-std::string FormatStandings(const ScoreTable& table, StandingsFormat format);
+// record 1's WeekOf, as the bulletins of that week show them.  The JSON
+// says whether that week is the one of `currentWeekStart`.
+std::string FormatStandings(const ScoreTable& table, StandingsFormat format, double currentWeekStart = 0);
 
 }  // namespace vorda

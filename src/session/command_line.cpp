@@ -1,9 +1,11 @@
 #include "session/command_line.h"
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <string_view>
 
+#include "session/drop_file.h"
 #include "terminal/text_helpers.h"
 #include "version.h"
 
@@ -30,6 +32,24 @@ const char* transportName(TransportOption t) {
     case TransportOption::None: break;
   }
   return "";
+}
+
+// A paragraph cut into lines of at most 76 characters at its blanks (two
+// blanks after a full stop stay together with it).
+std::string Wrapped(std::string_view text) {
+  constexpr size_t kWidth = 76;
+  std::string out;
+  while (text.size() > kWidth) {
+    size_t cut = text.rfind(' ', kWidth);
+    if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
+    if (cut == std::string_view::npos) break;
+    size_t end = cut;
+    while (end > 0 && text[end - 1] == ' ') --end;
+    out.append(text.substr(0, end)).append("\n");
+    text.remove_prefix(cut);
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  }
+  return out.append(text).append("\n");
 }
 
 }  // namespace
@@ -202,15 +222,24 @@ bool NamesNoDropFile(const std::vector<std::string>& args) {
   return !dropFile;
 }
 
+bool NamesDoorCommand(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--check" || arg == "--help" || arg == "--version" || arg == "--standings" || arg == "--league-merge" ||
+        arg.rfind("--standings=", 0) == 0 || arg.rfind("--check=", 0) == 0 || arg.rfind("--help=", 0) == 0 ||
+        arg.rfind("--version=", 0) == 0)
+      return true;
+  }
+  return false;
+}
+
 std::string UsageText() {
   return "Usage: vorda [OPTION]... [DROPFILE [CONFIG]]\n"
          "The daily word-grid game, run as a door of a BBS.\n"
-         "\n"
-         "DROPFILE is the drop file the BBS wrote for the caller (DORINFO*.DEF,\n"
-         "DOOR.SYS, DOOR32.SYS, INFO.BBS, CALLINFO.BBS, SF*.DAT, CHAIN.TXT,\n"
-         "PCBOARD.SYS or DOBBS.BAT); without it the door runs in local mode for\n"
-         "the sysop.  CONFIG is the configuration file (default VORDA.CFG);\n"
-         "everything after DROPFILE counts, joined by blanks.\n"
+         "\n" +
+         Wrapped("DROPFILE is the drop file the BBS wrote for the caller (" + KnownDropFileNames() +
+                 "); without it the door runs in local mode for the sysop.  CONFIG is the configuration file "
+                 "(default VORDA.CFG); everything after DROPFILE counts, joined by blanks.") +
          "\n"
          "Where the caller is (default: as the drop file says):\n"
          "  --stdio              on standard input and output\n"
@@ -226,7 +255,9 @@ std::string UsageText() {
          "                       the caller is on standard input and output\n"
          "\n"
          "Other options:\n"
-         "  --check              show what the door reads from its files, then exit\n"
+         "  --check              run the start-up's checks without starting a call:\n"
+         "                       show what the door reads from its files and whether\n"
+         "                       it would start, then exit\n"
          "  --standings[=FORMAT] print this week's standings from the score file in the\n"
          "                       working directory, then exit; FORMAT is ascii (the\n"
          "                       default), ansi, utf8 or json\n"
@@ -240,12 +271,20 @@ std::string UsageText() {
          "  --help               show this help, then exit\n"
          "  --version            show the version, then exit\n"
          "\n"
-         "To try a BBS's command line by hand, run it in the game's directory with\n"
-         "--check in front: it shows what the door reads from the drop file and its\n"
-         "files, and the name the caller plays under.\n"
+         "To try a BBS's command line by hand, run it in the game's directory, as\n"
+         "the user the BBS runs as, with --check in front: it shows what the door\n"
+         "reads from the drop file and its files, the transport it would use and\n"
+         "the name the caller plays under, and ends with \"the door would start: yes\"\n"
+         "or \"the door would not start:\" and the cause.  It writes nothing.\n"
          "\n"
          "Messages for the sysop go to vorda.log in the working directory (to the\n"
-         "system log when vorda.log cannot be written), never to the caller.\n";
+         "system log when vorda.log cannot be written), never to the caller.\n"
+         "\n"
+         "Exit status: a door started by a BBS always exits with 0.  --check,\n"
+         "--standings, --league-merge, --help and --version exit with 0 when done,\n"
+         "1 when the door would not start, the score file is missing or damaged or\n"
+         "the league's work could not be done, and 2 for a usage error (the message\n"
+         "on standard error, nothing on standard output).\n";
 }
 
 std::string VersionText() { return "vorda " VORDA_VERSION "\n"; }

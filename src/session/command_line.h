@@ -66,6 +66,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 // it answers for a command line that does not parse too.
 bool NamesNoDropFile(const std::vector<std::string>& args);
 
+// True when the arguments hold one of the door's own commands (--check,
+// --standings, --league-merge, --help, --version): a command the sysop,
+// cron or the mailer runs, which
+// exits as a command does, not as a door.  Looks at the arguments alone,
+// so it answers for a command line that does not parse too.
+bool NamesDoorCommand(const std::vector<std::string>& args);
+
 // What --help and --version print (each ends with a line end), and the
 // hint after a command-line error.
 std::string UsageText();

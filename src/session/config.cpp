@@ -117,14 +117,10 @@ std::string DescribeConfig(const DoorConfig& c) {
   return out;
 }
 
-void CheckConfigSection(std::string_view path, TextOut& out, TextOut& err) {
-  std::string error;
-  const std::optional<DoorConfig> config = readConfig(path, &error);
-  if (!config) {
-    err << error << '\n';
-    return;
-  }
-  out << DescribeConfig(*config);
+std::optional<DoorConfig> CheckConfigSection(std::string_view path, TextOut& out, std::string& error) {
+  std::optional<DoorConfig> config = readConfig(path, &error);
+  if (config) out << DescribeConfig(*config);
+  return config;
 }
 
 }  // namespace vorda

@@ -37,8 +37,8 @@ std::optional<DoorConfig> readConfig(std::string_view path, std::string* error =
 // Every field as "name: value", one a line (LF), for the installation check.
 std::string DescribeConfig(const DoorConfig& config);
 
-// The check report's configuration section: the file's path, then every
-// field, or the reason the file cannot be used (to `err`).
-void CheckConfigSection(std::string_view path, TextOut& out, TextOut& err);
+// The check report's configuration section: every field to `out`, or
+// nothing, with the reason the file cannot be used in `error`.
+std::optional<DoorConfig> CheckConfigSection(std::string_view path, TextOut& out, std::string& error);
 
 }  // namespace vorda

@@ -48,6 +48,10 @@ struct DoorSession {
   int door32CommType = -1;     // DOOR32.SYS line 1: 0 local, 1 serial, 2 telnet
   int door32Handle = -1;       // DOOR32.SYS line 2
   bool door32Alias = false;    // DOOR32.SYS line 7 held an alias, and userName is it
+  // How the reader read a value otherwise than its kind says, for what the
+  // BBS that wrote the file puts there (WWIV's DOOR32.SYS line 9 is in
+  // seconds); shown by --check.  Empty when the file was read as its kind.
+  std::string dropFileMend;
 
   // A caller is on a line: the port is not "0", or the drop file names a
   // transport (which holds whatever the port digit says).

@@ -17,7 +17,7 @@ int RunStandingsCommand(StandingsFormat format, const CallDates& dates, TextOut&
   if (std::floor(storedWeek) != std::floor(dates.WeekStart))
     err << "vorda: the score file holds the week of " << DateText(storedWeek)
         << "; the first call of this week starts a new one\n";
-  out << FormatStandings(source.table, format);
+  out << FormatStandings(source.table, format, dates.WeekStart);
   return out.ok() ? 0 : 1;
 }
 

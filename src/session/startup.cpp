@@ -7,6 +7,37 @@
 
 namespace vorda {
 
+namespace {
+
+std::string joined(const std::vector<std::string>& paths) {
+  std::string out;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) out += i + 1 == paths.size() ? " and " : ", ";
+    out += paths[i];
+  }
+  return out;
+}
+
+// Why no single file answers to the name the BBS gave: none at all (the
+// message the door has always given, with the path as it is on disk), or
+// several, named, of which the door does not pick one.
+std::string notFound(const std::string& name, const std::string& upper) {
+  const std::vector<std::string> alike = filesNamedAlike(name);
+  const bool pattern = name.find_first_of("*?") != std::string::npos;
+  if (alike.size() >= 2 && pattern)
+    return "ERROR: the drop file " + name + " matches " + std::to_string(alike.size()) + " files, " + joined(alike) +
+           "; a pattern is read only when it matches one file.";
+  if (alike.size() >= 2)
+    return "ERROR: there is no drop file " + name + " as written, and " + std::to_string(alike.size()) +
+           " files differ from it only in case, " + joined(alike) + "; the door does not guess which one is meant.";
+  std::string path = absolutePath(name);
+  if (path.front() != '/') path = absolutePath(".") + "/" + path;  // below a directory that is not there
+  return "ERROR: " + upper + " not found or BBS type not recognized: there is no file " +
+         (pattern ? "matching " : "") + path + ".";
+}
+
+}  // namespace
+
 std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, std::string* error,
                                                std::vector<std::string>* notes) {
   DoorSession session;  // the local-mode values
@@ -19,12 +50,18 @@ std::optional<DoorSession> SessionFromDropFile(const std::string& dropFileName, 
   session.dropFileKind = DropFileKind::Unrecognised;
   // Looked up once; the file found is the one read.
   const std::optional<std::string> found = findNamedFile(dropFileName);
-  if (found) session.dropFileKind = detectDropFileKind(session.dropFilePath);
-  if (session.dropFileKind == DropFileKind::Unrecognised) {
-    if (error) *error = "ERROR: " + session.dropFilePath + " not found or BBS type not recognized.";
+  if (!found) {
+    if (error) *error = notFound(dropFileName, session.dropFilePath);
     return std::nullopt;
   }
-  if (!readDropFileAt(session, *found, error, notes)) return std::nullopt;
+  session.dropFileKind = detectDropFileKind(session.dropFilePath);
+  if (session.dropFileKind == DropFileKind::Unrecognised) {
+    if (error)
+      *error = "ERROR: the drop file " + absolutePath(*found) + " has a name of no kind the door reads; it knows " +
+               KnownDropFileNames() + ".";
+    return std::nullopt;
+  }
+  if (!ReadDropFileAt(session, *found, error, notes)) return std::nullopt;
   return session;
 }
 
@@ -46,7 +83,11 @@ std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const
   if (logNotes) logNotes->insert(logNotes->end(), notes.begin(), notes.end());
   if (!session) return std::nullopt;
 
-  StartupResult result{options, *session, {}, options.configPath, {}};
+  return StartupFor(options, std::move(*session), now);
+}
+
+StartupResult StartupFor(const CommandLineOptions& options, DoorSession session, const LocalDateTime& now) {
+  StartupResult result{options, std::move(session), {}, options.configPath, {}};
   ProperName(result.session.userName);
   result.graphics = ReadGraphicsCode(result.session.graphics);
   result.dates = ComputeCallDates(now);

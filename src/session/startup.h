@@ -37,6 +37,10 @@ struct StartupResult {
 std::optional<StartupResult> RunStartup(const CommandLineOptions& options, const LocalDateTime& now,
                                         std::string& console, std::vector<std::string>* notes = nullptr);
 
+// The start-up's result for a session read from its drop file: the
+// caller's name in its proper form, the graphics code, the call's dates.
+StartupResult StartupFor(const CommandLineOptions& options, DoorSession session, const LocalDateTime& now);
+
 // The session from the command line's drop-file name alone (as the BBS
 // gave it): local mode for an empty name, else the kind and the fields the
 // drop file gives.  Nothing when the name denotes no single file of a known

@@ -16,8 +16,10 @@ def test_a_line_end_in_a_name_stays_in_its_note(binary, source):
         log = (w.read("vorda.log") or b"").decode("utf-8")
         lines = log.splitlines()
         check(len(lines) == 1, "not one line: %r" % log)
-        check(lines[0].endswith(" ERROR: NO\u25d9SUCH\u266a.SYS not found or BBS type not recognized. "
-                                "(no\u25d9such\u266a.sys)"), "logged: %r" % log)
+        # The upper-cased name, and the real path beside it, each with its
+        # line ends shown as their pictures.
+        check(" ERROR: NO\u25d9SUCH\u266a.SYS not found or BBS type not recognized: there is no file " in lines[0]
+              and lines[0].endswith("/no\u25d9such\u266a.sys."), "logged: %r" % log)
 
 
 if __name__ == "__main__":

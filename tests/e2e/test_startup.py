@@ -38,10 +38,11 @@ def test_free_standard_error_gets_it_too(binary, source):
     with Workdir(source) as w, Door(binary, w, "socket") as door:
         door.start(["--socket={fd}", "nosuch/door.sys"])
         check(door.wait_exit(5) == 0, "exit code not 0")
-        message = "ERROR: NOSUCH/DOOR.SYS not found or BBS type not recognized."
+        message = ("ERROR: NOSUCH/DOOR.SYS not found or BBS type not recognized: there is no file "
+                   + os.path.realpath(w.path) + "/nosuch/door.sys.")
         check(door.stderr_text() == "\n" + message + "\n", "stderr: %r" % door.stderr_text())
-        # The note has the name as given beside the upper-cased one.
-        check(" " + message + " (nosuch/door.sys)\n" in logged(w), "not in vorda.log: %r" % logged(w))
+        # The note names the file by its real path beside the upper-cased name.
+        check(" " + message + "\n" in logged(w), "not in vorda.log: %r" % logged(w))
         check(bytes(door.caller.raw) == b"", "the caller got %r" % bytes(door.caller.raw))
 
 

@@ -50,10 +50,12 @@ bool oneOf(const std::string& value, std::initializer_list<std::string_view> all
 // the DOS end-of-file mark into a field.
 void checkFields(const vorda::DoorSession& s, DropFileKind kind) {
   const vorda::DoorSession defaults;
-  if (kind != DropFileKind::PcBoard)
+  if (vorda::DropFileKindRowOf(kind)->layout == vorda::DropFileLayout::Lines)
     for (const std::string* field : {&s.userName, &s.connectSpeed, &s.commPort, &s.graphics, &s.minutesLeft})
       check(field->find_first_of("\r\n\x1A") == std::string::npos);
   if (kind != DropFileKind::DoorSys && kind != DropFileKind::Door32Sys) check(s.transport == defaults.transport);
+  // Only WWIV's DOOR32.SYS is read otherwise than its kind says: line 9 in seconds.
+  if (!s.dropFileMend.empty()) check(kind == DropFileKind::Door32Sys && isInteger(s.minutesLeft));
   if (kind != DropFileKind::Door32Sys)
     check(s.door32CommType == defaults.door32CommType && s.door32Handle == defaults.door32Handle);
 
@@ -103,8 +105,9 @@ void checkFields(const vorda::DoorSession& s, DropFileKind kind) {
       else if (s.door32CommType == 2) check(s.transport == vorda::DropTransport{DropTransportKind::Socket, s.door32Handle});
       else check(s.transport == defaults.transport);
       break;
-    default:
-      check(false);  // no other kind is ever read
+    case DropFileKind::Local:
+    case DropFileKind::Unrecognised:
+      check(false);  // never read: ParseDropFile refuses them
   }
 }
 
@@ -121,7 +124,7 @@ void checkDropFile(std::string_view content, DropFileKind kind) {
   session.dropFilePath = "C:\\BBS\\DROP";
   const vorda::DoorSession before = session;
   std::string error;
-  if (!vorda::parseDropFile(session, content, &error)) {
+  if (!vorda::ParseDropFile(session, content, &error)) {
     check(sameSession(session, before));
     check(error.rfind("ERROR: ", 0) == 0);
     return;
@@ -153,8 +156,10 @@ void checkConfig(std::string_view content) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view content(reinterpret_cast<const char*>(data), size);
-  for (int kind = int(DropFileKind::Unrecognised); kind <= int(DropFileKind::Door32Sys); ++kind)
-    checkDropFile(content, DropFileKind(kind));
+  // Every kind of the table, and the two that are no file.
+  for (const vorda::DropFileKindRow& row : vorda::DropFileKinds()) checkDropFile(content, row.kind);
+  checkDropFile(content, DropFileKind::Unrecognised);
+  checkDropFile(content, DropFileKind::Local);
   checkConfig(content);
   return 0;
 }

@@ -235,23 +235,32 @@ TEST_F(RealPlatformTest, LocalModeWithoutATerminalIsHeadlessWithNoLine) {
   EXPECT_EQ(real->line(), nullptr);
 }
 
+// Each is refused by open(), and checkTransport (what --check runs) says
+// the same before anything is opened, as far as it can know.
 TEST_F(RealPlatformTest, TransportsThatCannotBeHadAreErrors) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   using Kind = TransportChoice::Kind;
+  using Check = TransportCheck;
   struct {
     Kind kind;
     int fd;
     std::string address;
     bool telnet;
     const char* says;
+    Check checked;
   } cases[] = {
-      {Kind::Socket, pipeFds[0], "", false, "a pipe, not a socket"},
-      {Kind::Stdio, -1, "", true, "telnet is spoken only on a socket"},
-      {Kind::Device, -1, "/dev/null", true, "telnet is spoken only on a socket"},
-      {Kind::Device, -1, "/dev/null", false, "is not a serial device"},
-      {Kind::Connect, -1, "nowhere", false, "HOST:PORT"},
-      {Kind::Unix, -1, "", false, "empty"},
+      {Kind::Socket, pipeFds[0], "", false, "a pipe, not a socket", Check::Refused},
+      {Kind::Socket, -1, "", false, "(descriptor -1) is not open", Check::Refused},
+      // Not open here; a BBS may hand it to the door at a call.
+      {Kind::Socket, 1000, "", false, "(descriptor 1000) is not open", Check::NotOpenHere},
+      {Kind::Stdio, -1, "", true, "telnet is spoken only on a socket", Check::Refused},
+      {Kind::Device, -1, "/dev/null", true, "telnet is spoken only on a socket", Check::Refused},
+      {Kind::Device, -1, "/dev/null", false, "is not a serial device", Check::Usable},  // found only by opening it
+      {Kind::Connect, -1, "nowhere", false, "HOST:PORT", Check::Refused},
+      {Kind::Connect, -1, "example.com:23", false, "is not an address of this machine", Check::Refused},
+      {Kind::Unix, -1, "", false, "empty", Check::Refused},
+      {Kind::Unix, -1, std::string(200, 'x'), false, "too long", Check::Refused},
   };
   for (const auto& c : cases) {
     TransportChoice choice;
@@ -259,9 +268,13 @@ TEST_F(RealPlatformTest, TransportsThatCannotBeHadAreErrors) {
     choice.socketFd = c.fd;
     choice.address = c.address;
     choice.telnet = c.telnet;
-    std::string error;
+    std::string error, checkError;
     EXPECT_FALSE(RealPlatform::open(choice, error));
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(checkTransport(choice, checkError), c.checked) << c.says;
+    if (c.checked != Check::Usable) {
+      EXPECT_EQ(checkError, error);
+    }
   }
   ::close(pipeFds[0]);
   ::close(pipeFds[1]);

@@ -44,3 +44,26 @@ TEST(DataFilesReport, TellsWhatTheFilesHold) {
 
 }  // namespace
 }  // namespace vorda
+
+namespace vorda {
+namespace {
+
+// The door's check finds what the start-up would refuse, without changing
+// the files: a clock a little behind the week another node began turns a
+// caller away; one a day behind was set back on purpose and starts a week.
+TEST(CheckGameDirectory, AClockJustBehindTheStoredWeekWouldTurnTheCallerAway) {
+  constexpr double kSunday = 45725.0;  // 3/9/2025
+  TempDir dir;
+  dir.write("VORDA.ply", EncodeScoreTable(NewScoreTable(kSunday, kSunday + 0.0001)));
+  const CallDates justBefore{kSunday - 10.0 / 86400, 7, kSunday - 7 - 10.0 / 86400};  // Saturday 23:59:50
+  const CallDates dayBefore{kSunday - 1.5, 6, kSunday - 7 - 1.5};
+  const GameDirectoryTroubles behind = CheckGameDirectory(justBefore, dir.path());
+  ASSERT_EQ(behind.faults.size(), 1u);
+  EXPECT_NE(behind.faults[0].find(", 10 seconds before the week of the score file began"), std::string::npos)
+      << behind.faults[0];
+  EXPECT_TRUE(CheckGameDirectory(dayBefore, dir.path()).faults.empty());
+  EXPECT_TRUE(CheckGameDirectory({kSunday + 1, 2, kSunday}, dir.path()).faults.empty());
+}
+
+}  // namespace
+}  // namespace vorda

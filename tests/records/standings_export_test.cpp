@@ -48,7 +48,7 @@ TEST(StandingsExport, JsonCarriesNamesWholeAndEscaped) {
   ScoreTable table = NewScoreTable(kWeek, kWeek + 2);
   table.rows[1] = {StoredName("Back\\slash \"Q\""), kWeek, 700, 700, kWeek, "22222220"};
   table.rows[3] = {StoredName("Zo\x89 \x1b[2J"), kWeek, 350, 350, kWeek + 2, "22200000"};
-  const std::string json = FormatStandings(table, StandingsFormat::Json);
+  const std::string json = FormatStandings(table, StandingsFormat::Json, kWeek);
   EXPECT_NE(json.find(R"("champion": {"name": "Back\\slash \"Q\"", "points": 700, "week_of": "2025-03-02"})"),
             std::string::npos)
       << json;
@@ -56,6 +56,32 @@ TEST(StandingsExport, JsonCarriesNamesWholeAndEscaped) {
                       R"("days": 3, "average": 116})"),
             std::string::npos)
       << json;
+}
+
+// Nobody stands in for nobody: no champion, no highest score and no player
+// rows before anybody has played, and the week says whether it is still on.
+TEST(StandingsExport, JsonOfAWeekNobodyPlayed) {
+  const ScoreTable table = NewScoreTable(kWeek, kWeek + 2);
+  EXPECT_EQ(FormatStandings(table, StandingsFormat::Json, kWeek),
+            "{\n  \"format\": \"vorda-standings\",\n  \"version\": 1,\n"
+            "  \"week\": {\"sunday\": \"2025-03-09\", \"current\": true},\n"
+            "  \"champion\": null,\n  \"highest_score\": null,\n  \"players\": []\n}\n");
+  EXPECT_NE(FormatStandings(table, StandingsFormat::Json, kWeek + 7).find("\"current\": false"), std::string::npos);
+}
+
+// Every player of the week is listed, past the page's ten, in table order.
+TEST(StandingsExport, JsonListsEveryPlayer) {
+  ScoreTable table = NewScoreTable(kWeek, kWeek + 2);
+  for (int r = 3; r <= 20; ++r)
+    table.rows[r] = {StoredName("P" + std::to_string(r)), kWeek, 100 - r, 100 - r, kWeek + 1, "02000000"};
+  const std::string json = FormatStandings(table, StandingsFormat::Json, kWeek);
+  EXPECT_NE(json.find(R"({"place": 18, "name": "P20", "last_on": "2025-03-10", "score": 80, "days": 1, )"
+                      R"("average": 80}
+  ]
+})"),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("No One"), std::string::npos);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ DoorSession parsed(DropFileKind kind, std::string_view content) {
   s.dropFilePath = "TEST";
   s.dropFileKind = kind;
   std::string error;
-  EXPECT_TRUE(parseDropFile(s, content, &error)) << error;
+  EXPECT_TRUE(ParseDropFile(s, content, &error)) << error;
   return s;
 }
 
@@ -102,6 +102,8 @@ TEST_F(DropFileFixtures, EachKindGivesItsFields) {
       {"PCBOARD.SYS", DropFileKind::PcBoard, {"Han Solo", "2400", "1", "1", "300", "none"}},
       {"DOBBS.BAT", DropFileKind::DobbsBat, {"Unknown", "2400", "2", "1", "180", "none"}},
       {"door32/door32.sys", DropFileKind::Door32Sys, {"Jean-Luc Picard", "115200 Baud", "5", "1", "33", "socket 5"}},
+      // WWIV writes the minutes left in seconds (and comm type 0 whatever the chain's mode).
+      {"wwiv/door32.sys", DropFileKind::Door32Sys, {"Locutus", "38400 Baud", "0", "1", "8", "none"}},
       {"TWO\\DORINFO1.*", DropFileKind::Dorinfo, {"X X", "x", "x", "x", "x", "none"}},
   };
   for (const auto& c : cases) {
@@ -157,6 +159,12 @@ TEST(DropFile, EdgeCasesOfTheKinds) {
        {"A", "0 Baud", "0", "0", "x", "none"}},
       {"DOOR32 serial", K::Door32Sys, file(10, {{1, "1"}, {2, "9"}, {3, "2400"}, {7, "  "}, {10, "2"}}),
        {"x", "2400 Baud", "9", "2", "x", "handle 9"}},
+      {"DOOR32 of WWIV, seconds", K::Door32Sys, file(10, {{1, "0"}, {4, "WWIV 5.9.0"}, {9, "7080"}}),
+       {"x", "x Baud", "0", "0", "118", "none"}},
+      {"DOOR32 of WWIV, under a minute", K::Door32Sys, file(10, {{1, "0"}, {4, "wwiv"}, {9, "59"}}),
+       {"x", "x Baud", "0", "0", "0", "none"}},
+      {"DOOR32 naming WWIV elsewhere, minutes", K::Door32Sys, file(10, {{1, "0"}, {4, "Not WWIV"}, {9, "480"}}),
+       {"x", "x Baud", "0", "0", "480", "none"}},
   };
   for (const auto& c : cases) EXPECT_EQ(fieldsOf(parsed(c.kind, c.content)), c.expected) << c.what;
 }
@@ -205,7 +213,7 @@ TEST(DropFile, TooShortForItsKind) {
     s.dropFilePath = "C:\\DROP";
     s.dropFileKind = c.kind;
     std::string error;
-    EXPECT_FALSE(parseDropFile(s, c.content, &error));
+    EXPECT_FALSE(ParseDropFile(s, c.content, &error));
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(s.userName, "Unknown");  // left as it was
   }
@@ -265,8 +273,12 @@ TEST_F(DropFileFolder, TheFileTheBbsNamedNotAStaleOneInAnotherCase) {
         ASSERT_TRUE(start) << c.given << ": " << console;
         EXPECT_EQ(start->session.userName.substr(0, std::string(c.userName).size()), c.userName) << c.given;
       } else {
+        // Neither is the name as written: the message names both.
         EXPECT_FALSE(start) << c.given;
-        EXPECT_EQ(console, "\nERROR: " + options.dropFilePath + " not found or BBS type not recognized.\n");
+        const std::string node = std::filesystem::canonical(dir_).string() + "/node-" + k.lower + "/";
+        EXPECT_EQ(console, "\nERROR: there is no drop file " + c.given + " as written, and 2 files differ from it "
+                           "only in case, " + node + k.upper + " and " + node + k.lower +
+                           "; the door does not guess which one is meant.\n");
       }
     }
   }

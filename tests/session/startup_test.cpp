@@ -56,14 +56,24 @@ TEST_F(Startup, NoDropFileIsLocalMode) {
 }
 
 TEST_F(Startup, DropFileThatCannotBeUsedEndsWithTheMessage) {
+  // Each message names the files as they are on disk.
+  const std::string here = std::filesystem::canonical(kFixtures).string();
+  const std::string above = std::filesystem::canonical(kFixtures + "/..").string();
   struct Case {
     const char* path;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {"NOWHERE\\DOOR.SYS", "\nERROR: NOWHERE\\DOOR.SYS not found or BBS type not recognized.\n"},
-      {"TWO\\DORINFO?.DEF", "\nERROR: TWO\\DORINFO?.DEF not found or BBS type not recognized.\n"},
-      {"TWO", "\nERROR: TWO not found or BBS type not recognized.\n"},  // a directory
-      {"../STARTUP_TEST.CPP", "\nERROR: ../STARTUP_TEST.CPP not found or BBS type not recognized.\n"},
+      {"NOWHERE\\DOOR.SYS",
+       "\nERROR: NOWHERE\\DOOR.SYS not found or BBS type not recognized: there is no file " + here +
+           "/NOWHERE/DOOR.SYS.\n"},
+      {"TWO\\DORINFO?.DEF", "\nERROR: the drop file TWO\\DORINFO?.DEF matches 2 files, " + here +
+                                "/two/DORINFO1.DEF and " + here +
+                                "/two/DORINFO2.DEF; a pattern is read only when it matches one file.\n"},
+      {"TWO", "\nERROR: TWO not found or BBS type not recognized: there is no file " + here + "/two.\n"},  // a directory
+      {"../STARTUP_TEST.CPP", "\nERROR: the drop file " + above +
+                                  "/startup_test.cpp has a name of no kind the door reads; it knows DORINFO*.DEF, "
+                                  "DOOR.SYS, INFO.BBS, CALLINFO.BBS, SF*.DAT, CHAIN.TXT, PCBOARD.SYS, DOBBS.BAT "
+                                  "or DOOR32.SYS.\n"},
       {"SHORT\\DOOR.SYS",
        "\nERROR: drop file SHORT\\DOOR.SYS (DOOR.SYS) ends too early: it has 12 lines, the door reads 20.\n"},
   };
