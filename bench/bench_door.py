@@ -33,8 +33,14 @@ each round's value; the ratio is the median of the rounds' ratios, printed
 with their spread (lowest to highest).  The waiting figures and the write()
 counts do not depend on the load and are measured once, both doors waiting
 side by side.  Every answer the ideal door sends is checked against the
-door's own.  Both doors run on one CPU and the harness on another, so that
-both meet the same path between the harness and the door at every key.
+door's own.
+
+Each round is played in two placements, one after the other (their order
+alternating): where the scheduler puts the processes, as on a sysop's host,
+and pinned, both doors on one CPU and the harness on another, so that both
+meet the same path between the harness and the door at every key.  The
+goals apply to the unpinned figures; the pinned ones are printed beside
+them, and each goal is printed with "met" or "not met".
 
 Usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N]
        [--block=N] [--starts=N] [--gap=MS] [--seconds=N] [--cpus=H,D|none]
@@ -42,9 +48,9 @@ Usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N]
 5; the keys of each kind per door and transport to 200, shared among the
 rounds; the keys of each kind in a block to 5; the starts of each door per
 round and transport to 3; the quiet before each key to 20 ms; the length of
-each waiting period to 10 seconds; the harness's CPU and the doors' to two
-this process may use, CPU 0 last, or none to leave them where the scheduler
-puts them.)
+each waiting period to 10 seconds; the harness's CPU and the doors' for
+the pinned rounds to two this process may use, CPU 0 last, or none to play
+the unpinned rounds alone.)
 """
 
 import os
@@ -108,13 +114,25 @@ int main(int argc, char **argv) {
 """
 
 
-# The CPUs the harness and the doors run on (--cpus=H,D): every door, the
-# ideal one and cat too, on CPU D, the harness on CPU H.  Unpinned, each
-# process lands where the scheduler puts it at its start, and a door that
-# happens to land on a CPU farther from the harness's (across the host's
-# caches, under a virtual machine) pays for it in every figure of its round,
-# whatever its own code does.
+# The CPUs the harness and the doors run on in a pinned round (--cpus=H,D):
+# every door, the ideal one and cat too, on CPU D, the harness on CPU H.
+# Unpinned, each process lands where the scheduler puts it at its start, as
+# on a sysop's host, and a door that happens to land on a CPU farther from
+# the harness's (across the host's caches, under a virtual machine) pays for
+# it in every figure of its round, whatever its own code does; pinned, both
+# doors meet the same placement.  CPUS is the placement of the round being
+# played (None: unpinned).
 CPUS = None
+# The CPUs this process may use, as it started.
+ALLOWED = os.sched_getaffinity(0)
+
+
+def place(cpus):
+    """Plays the rounds that follow pinned to `cpus` (harness, doors), or
+    unpinned with None."""
+    global CPUS
+    CPUS = cpus
+    os.sched_setaffinity(0, {cpus[0]} if cpus else ALLOWED)
 
 
 class DoorCpu:
@@ -533,9 +551,10 @@ def build_ideal(first, answers, directory, name):
     return binary
 
 
-def floor(transport, count=201):
+def floor(transport, gap, count=101):
     """The same key round trip through cat, which answers each byte at
-    once: what this harness and the kernel add to every figure above."""
+    once, each key after `gap` seconds of quiet as the doors' keys are:
+    what this harness and the kernel add to every figure above."""
     if transport == "socket":
         mine, theirs = socket.socketpair()
         with DoorCpu():
@@ -551,6 +570,7 @@ def floor(transport, count=201):
         send, recv = (lambda b: os.write(master, b)), (lambda: os.read(master, 65536))
     times = []
     for i in range(count):
+        time.sleep(gap)
         t = time.perf_counter()
         send(b"x")
         recv()
@@ -565,25 +585,26 @@ def floor(transport, count=201):
 
 
 # key, label, unit, goal: ("ratio", x) is at most x times the ideal door,
-# ("under", x) an absolute bound, None no goal.
+# ("under", x) and ("at most", x) an absolute bound, None no goal.  A goal
+# is met when the door's unpinned figure meets it on both transports.
 ROWS = [
-    ("first screen", "start to the full first screen, median", "ms", ("ratio", 1.2)),
-    ("key menu", "new-screen key to the first byte, median", "ms", ("ratio", 1.2)),
+    ("first screen", "start to the full first screen, median", "ms", ("ratio", 1.1)),
+    ("key menu", "new-screen key to the first byte, median", "ms", ("ratio", 1.1)),
     ("key menu worst", "new-screen key to the first byte, worst", "ms", None),
-    ("key game", "game key to the first byte, median", "ms", ("ratio", 1.2)),
-    ("cpu per menu key", "CPU per new-screen key (schedstat)", "ms", ("ratio", 1.5)),
-    ("cpu per game key", "CPU per game key (schedstat)", "ms", ("ratio", 1.5)),
-    ("peak memory", "peak memory (VmHWM)", "MB", ("under", 2.5)),
-    ("anonymous memory", "private memory (RssAnon)", "MB", ("at most", 0.14)),
+    ("key game", "game key to the first byte, median", "ms", ("ratio", 1.1)),
+    ("cpu per menu key", "CPU per new-screen key (schedstat)", "ms", ("ratio", 1.25)),
+    ("cpu per game key", "CPU per game key (schedstat)", "ms", ("ratio", 1.25)),
+    ("peak memory", "peak memory (VmHWM)", "MB", ("at most", 1.4)),
+    ("anonymous memory", "private memory (RssAnon)", "MB", ("at most", 0.10)),
     ("cpu menu", "CPU waiting at the menu (stat)", "ms", ("under", 2)),
     ("sched menu", "CPU waiting at the menu (schedstat)", "ms", ("under", 2)),
     ("wakes menu", "wake-ups per second at the menu", "/s", ("under", 1)),
     ("cpu game", "CPU waiting at a game prompt (stat)", "ms", ("under", 2)),
     ("sched game", "CPU waiting at a game prompt (schedstat)", "ms", ("under", 2)),
     ("wakes game", "wake-ups per second at a game prompt", "/s", ("under", 1)),
-    ("writes title", "write() calls: title screen with menu", "", ("under", 2)),
-    ("writes instructions", "write() calls: instructions screen", "", ("under", 2)),
-    ("writes standings", "write() calls: standings page", "", ("under", 2)),
+    ("writes title", "write() calls: title screen with menu", "", ("at most", 1)),
+    ("writes instructions", "write() calls: instructions screen", "", ("at most", 1)),
+    ("writes standings", "write() calls: standings page", "", ("at most", 1)),
     ("calls menu key", "system calls per new-screen key (strace)", "", None),
     ("key floor", "a key's round trip through cat, median", "ms", None),
 ]
@@ -616,8 +637,17 @@ def summary(rounds, key):
             statistics.median(ratios) if ratios else None, (min(ratios), max(ratios)) if ratios else None)
 
 
+def meets(goal, ratio, value):
+    """Whether one transport's figure meets `goal`; None when it was not
+    measured."""
+    kind, bound = goal
+    figure = ratio if kind == "ratio" else value
+    if figure is None:
+        return None
+    return figure < bound if kind == "under" else figure <= bound
+
+
 def main():
-    global CPUS
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
     if not args:
         print("usage: bench/bench_door.py VORDA_BINARY [SOURCE_DIR] [--rounds=N] [--keys=N] [--block=N]"
@@ -633,18 +663,20 @@ def main():
     binary = os.path.abspath(args[0])
     source = os.path.abspath(args[1] if len(args) > 1 else os.path.join(HERE, ".."))
     transports = ("socket", "pty")
-    CPUS = choose_cpus(text_option("cpus", ""))
-    if CPUS and not set(CPUS) <= os.sched_getaffinity(0):
-        print("--cpus=%d,%d: this process may not run on both; nothing is pinned" % CPUS)
-        CPUS = None
-    if CPUS:
-        os.sched_setaffinity(0, {CPUS[0]})
+    pinned = choose_cpus(text_option("cpus", ""))
+    if pinned and not set(pinned) <= ALLOWED:
+        print("--cpus=%d,%d: this process may not run on both; no round is pinned" % pinned)
+        pinned = None
+    # The placements each round is played in: unpinned first, the one the
+    # goals apply to.
+    placements = [None] + ([pinned] if pinned else [])
 
     work = Workdir(source, games_per_day=1)
     build_dir = tempfile.mkdtemp(prefix="vorda-ideal-")
     screens = Screens()
-    # Per transport: each round's figures as (the door's, the ideal door's).
-    results = {t: [] for t in transports}
+    # Per placement and transport: each round's figures as (the door's, the
+    # ideal door's).
+    results = [{t: [] for t in transports} for _ in placements]
     once = {t: ({}, {}) for t in transports}
     try:
         make_week(binary, work)
@@ -655,19 +687,23 @@ def main():
             screens.expected[t] = dict(answers, **{"first screen": first})
             ideal[t] = Door("ideal", build_ideal(first, answers, build_dir, t), work, False)
         for r in range(rounds):
-            for t in (transports if r % 2 == 0 else transports[::-1]):
-                doors = [vorda, ideal[t]] if r % 2 == 0 else [ideal[t], vorda]
-                mine = 0 if doors[0] is vorda else 1
-                figures = play_round(doors, t, per_round, block, gap, seconds if r == 0 else 0, screens)
-                for k, ms in enumerate(start_times(doors, t, starts, screens)):
-                    figures[k]["first screen"] = ms
-                figures[mine]["key floor"] = floor(t)
-                round_figures = (figures[mine], figures[1 - mine])
-                for k in (0, 1):
-                    for name in list(round_figures[k]):
-                        if name.startswith(("cpu menu", "sched ", "wakes ", "cpu game")):
-                            once[t][k][name] = round_figures[k].pop(name)
-                results[t].append(round_figures)
+            for p in (range(len(placements)) if r % 2 == 0 else reversed(range(len(placements)))):
+                place(placements[p])
+                for t in (transports if r % 2 == 0 else transports[::-1]):
+                    doors = [vorda, ideal[t]] if r % 2 == 0 else [ideal[t], vorda]
+                    mine = 0 if doors[0] is vorda else 1
+                    wait = seconds if r == 0 and p == 0 else 0
+                    figures = play_round(doors, t, per_round, block, gap, wait, screens)
+                    for k, ms in enumerate(start_times(doors, t, starts, screens)):
+                        figures[k]["first screen"] = ms
+                    figures[mine]["key floor"] = floor(t, gap)
+                    round_figures = (figures[mine], figures[1 - mine])
+                    for k in (0, 1):
+                        for name in list(round_figures[k]):
+                            if name.startswith(("cpu menu", "sched ", "wakes ", "cpu game")):
+                                once[t][k][name] = round_figures[k].pop(name)
+                    results[p][t].append(round_figures)
+        place(None)
         for t in transports:
             for k, door in enumerate((vorda, ideal[t])):
                 once[t][k].update(traced_counts(door, t))
@@ -679,32 +715,53 @@ def main():
           % (rounds, per_round * rounds, per_round, block, gap * 1000))
     print("%d starts of each door a round; %g s of each wait, once; ratios: median of the rounds' (lowest-highest)"
           % (starts, seconds))
-    if CPUS:
-        print("harness on CPU %d, every door on CPU %d" % CPUS)
-    elif len(os.sched_getaffinity(0)) == 1:
+    if len(ALLOWED) == 1:
         print("one CPU for the harness and every door")
     else:
-        print("not pinned: each process where the scheduler puts it")
+        print("goals judged unpinned (each process where the scheduler puts it)"
+              + ("; beside them, pinned: harness on CPU %d, every door on CPU %d" % pinned if pinned else ""))
     head = "%-42s" % "figure"
     for t in transports:
         head += " %11s %10s %5s %11s" % ("VORDA " + t, "ideal", "ratio", "spread")
+        if pinned:
+            head += " %9s" % "pinned"
     print(head + "  goal")
+    verdicts = []
     for key, label, unit, goal in ROWS:
         line = "%-42s" % label
+        met = []
         for t in transports:
-            if key in once[t][0] or key in once[t][1]:
-                mine, best = once[t][0].get(key), once[t][1].get(key)
-                ratio, spread = (mine / best if mine is not None and best else None), None
-            else:
-                mine, best, ratio, spread = summary(results[t], key)
+            figures = []
+            for p in range(len(placements)):
+                if key in once[t][0] or key in once[t][1]:
+                    mine, best = once[t][0].get(key), once[t][1].get(key)
+                    ratio, spread = (mine / best if mine is not None and best else None), None
+                else:
+                    mine, best, ratio, spread = summary(results[p][t], key)
+                figures.append((mine, best, ratio, spread))
+            mine, best, ratio, spread = figures[0]
             for width, value in ((11, mine), (10, best)):
                 line += " %*s" % (width, "" if value is None else (FORMATS[unit] % value) + (" " + unit if unit else ""))
             line += " %5s" % ("%.2f" % ratio if ratio is not None else "")
             line += " %11s" % ("%.2f-%.2f" % spread if spread else "")
+            if pinned:
+                # Pinned: the ratio, or for an absolute goal the door's value.
+                pm, _, pr, _ = figures[1]
+                shown_pinned = pm if goal and goal[0] != "ratio" else pr
+                fmt = FORMATS[unit] if goal and goal[0] != "ratio" else "%.2f"
+                line += " %9s" % ("" if shown_pinned is None or (key in once[t][0]) else fmt % shown_pinned)
+            if goal:
+                met.append(meets(goal, ratio, mine))
         if goal:
             kind, bound = goal
-            line += "  " + ("ratio at most %g" % bound if kind == "ratio" else "%s %g %s" % (kind, bound, unit))
+            verdict = None if None in met else all(met)
+            line += "  " + ("ratio at most %g" % bound if kind == "ratio" else "%s %g %s" % (kind, bound, unit)).rstrip()
+            line += ": " + {True: "met", False: "not met", None: "not measured"}[verdict]
+            verdicts.append((label, verdict))
         print(line.rstrip())
+    missed = [label for label, verdict in verdicts if verdict is False]
+    print("goals: %d of %d met%s" % (sum(1 for _, v in verdicts if v), len(verdicts),
+                                     "; not met: " + ", ".join(missed) if missed else ""))
     print("screens: " + screens.report())
 
 

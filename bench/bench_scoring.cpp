@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "game/dictionary.h"
 #include "game/scoring.h"
 #include "platform/files.h"
@@ -42,6 +44,8 @@ const char* const kLate[5] = {"SYZYT", "TYSYS", "SYTYT", "TYSYS", "SYTYT"};
 
 // A dictionary `times` the bundled one's size in a fresh directory: every
 // bundled word, and after it longer words made from it, all sorted again.
+// The 1 x one is a copy too, so that every size is opened from a directory
+// alike (a path of more components costs every open more).
 std::string LargerDictionary(int times) {
   std::string dir = (std::filesystem::temp_directory_path() / "vorda-bench-XXXXXX").string();
   if (!mkdtemp(dir.data())) std::abort();
@@ -75,22 +79,26 @@ int main() {
   const int sizes[] = {1, 10, 100};
   double first[2] = {0, 0};
   for (int times : sizes) {
-    dictionaryDir = times == 1 ? kDictionaryDir : LargerDictionary(times);
+    dictionaryDir = LargerDictionary(times);
     int n = 0;
     for (auto [name, rows] : {std::pair{"word square", kSquare}, {"late words", kLate}}) {
       GridCells grid = GridOfRows(rows);
       const int runs = 200;
       int points = 0;
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < runs; ++i) points += ScoreGrid(grid);
       auto micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      getrusage(RUSAGE_SELF, &after);
+      const double faults = double(after.ru_minflt - before.ru_minflt) / runs;
       if (times == 1) first[n] = micros / runs;
-      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%d points), %.2f x the 1 x cost"
-                  " (goal: at most 2 at 100 x)\n",
-                  name, times, micros / runs, points / runs, micros / runs / first[n]);
+      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%d points, %.1f page faults), %.2f x the 1 x cost"
+                  " (goal: at most 1.2 at 100 x)\n",
+                  name, times, micros / runs, points / runs, faults, micros / runs / first[n]);
       ++n;
     }
-    if (times != 1) std::filesystem::remove_all(dictionaryDir);
+    std::filesystem::remove_all(dictionaryDir);
   }
   return 0;
 }

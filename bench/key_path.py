@@ -5,7 +5,9 @@ counts, the same from run to run): for each key the door benchmark sends
 the instructions from the moment the key's byte is taken from the line to
 the answer's write(), the code they run (distinct 64-byte lines and 4 KB
 pages: what a key meets cold after a caller's pause), and the instructions
-of the whole key, from one key's byte to the next.
+of the whole key, from one key's byte to the next; and the instructions
+from the door's start to the write() of its first screen.  Each is printed
+with its goal and "met" or "not met".
 
 The door's time to a key's first byte is mostly that path: at each key it
 runs from caches another program has used meanwhile, so every line of code
@@ -14,7 +16,7 @@ and data it touches before the write can cost a trip to memory.
 Usage: bench/key_path.py VORDA_BINARY [--keys=N]   (N keys of each kind, 3)
 Needs valgrind.  The door is run on a pseudo-terminal, as bench_door.py runs
 it; the marks are the line's StreamLine::deliver (a byte taken from the
-line) and the C library's write.
+line) and the C library's write and writev.
 """
 
 import glob
@@ -30,8 +32,31 @@ sys.path.insert(0, HERE)
 import bench_door as bench  # noqa: E402
 
 RUNS = itertools.count(1)
-KINDS = (("new-screen keys (main menu)", bench.MENU_KEYS, ()),
-         ("game keys (grid prompt)", bench.GAME_KEYS, ((b"3", bench.GAME_MENU_END), (b"G", bench.GRID_PROMPT))))
+# A kind of key, its keys, the keys that take the door to them, and the most
+# instructions from a key's byte to the answer's write().
+KINDS = (("new-screen keys (main menu)", bench.MENU_KEYS, (), 2500),
+         ("game keys (grid prompt)", bench.GAME_KEYS, ((b"3", bench.GAME_MENU_END), (b"G", bench.GRID_PROMPT)), 2000))
+# The most instructions from the door's start to its first screen's write().
+START_GOAL = 150000
+
+
+def verdict(figure, goal):
+    return "at most %d: %s" % (goal, "met" if figure <= goal else "not met")
+
+
+def start_count(binary, work):
+    """Instructions from the door's start to the write() of its first
+    screen (callgrind's count from the program's first instruction)."""
+    out = os.path.join(work.path, "callgrind.%d" % next(RUNS))
+    wrapper = ["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, "--dump-before=write", "--dump-before=writev"]
+    caller = bench.Caller(bench.Door("VORDA", binary, work, True), "pty", wrapper=wrapper)
+    try:
+        caller.read_until(bench.MENU_END, timeout=60)
+        caller.drain(0.5)
+    finally:
+        caller.close()
+    files = sorted(glob.glob(out + ".*"), key=lambda f: int(f.rsplit(".", 1)[1]))
+    return counted(files[0])[0]
 
 
 def run(binary, work, options, keys, before, count):
@@ -102,9 +127,12 @@ def main():
     work = bench.Workdir(source, games_per_day=1)
     try:
         bench.make_week(binary, work)
-        print("%-30s %-6s %14s %11s %11s %14s" % ("", "key", "before write", "code lines", "code pages", "whole key"))
-        for name, keys, before in KINDS:
-            to_write = run(binary, work, ["--zero-before=vorda::StreamLine::deliver*", "--dump-before=write"],
+        # The start first, on the week as made: later calls add to its files.
+        start = start_count(binary, work)
+        print("%-30s %-6s %14s %11s %11s %14s  %s" % ("", "key", "before write", "code lines", "code pages",
+                                                      "whole key", "goal (before write)"))
+        for name, keys, before, goal in KINDS:
+            to_write = run(binary, work, ["--zero-before=vorda::StreamLine::deliver*", "--dump-before=write", "--dump-before=writev"],
                            keys, before, count)
             whole = run(binary, work, ["--dump-before=vorda::StreamLine::deliver*"], keys, before, count)
             for k, (key, _) in enumerate(keys):
@@ -112,10 +140,12 @@ def main():
                 # one from its byte to the next key's.
                 mine = [counted(f) for f in to_write[k:count * len(keys):len(keys)]]
                 total = [counted(f)[0] for f in whole[k + 1::len(keys)]]
-                print("%-30s %-6s %14d %11d %11d %14s" % (
-                    name if k == 0 else "", key.decode(), statistics.median(m[0] for m in mine),
+                before_write = statistics.median(m[0] for m in mine)
+                print("%-30s %-6s %14d %11d %11d %14s  %s" % (
+                    name if k == 0 else "", key.decode(), before_write,
                     statistics.median(m[1] for m in mine), statistics.median(m[2] for m in mine),
-                    "%d" % statistics.median(total) if total else ""))
+                    "%d" % statistics.median(total) if total else "", verdict(before_write, goal)))
+        print("%-37s %14d %52s" % ("start to the first screen's write", start, verdict(start, START_GOAL)))
     finally:
         work.cleanup()
 

@@ -1,6 +1,8 @@
 #include "game/dictionary.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "platform/files.h"
 #include "platform/mapped_file.h"
@@ -67,12 +69,26 @@ std::string_view ItemAt(std::string_view content, size_t start, size_t& next) {
 
 LookupResult Answer(int order) { return order == 0 ? LookupResult::Valid : LookupResult::Refused; }
 
+// An entry's first bytes as a number that orders as the entries do (by
+// character code), for guessing where in a list an entry lies.
+double KeyOf(std::string_view item) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 7; ++i) key = key << 8 | (i < item.size() ? uint8_t(item[i]) : 0);
+  return double(key);
+}
+
 }  // namespace
 
 // The list is read as from its start: the answer is the first entry that
 // does not sort before the word (blank lines hold none).  In a sorted list
-// that entry is found by halving the range of lines it can be on, so a
-// lookup reads a few lines of even a very large list.
+// that entry is found by narrowing the range of lines it can be on, so a
+// lookup reads a few lines of even a very large list.  The first look is
+// where the word's first bytes place it were a letter's entries spread
+// evenly from its initial and "A" to its initial and "Z"; from there the
+// range is widened in doubling steps until it holds the answer, then
+// halved.  So a lookup in a mapped list touches few of its pages whatever
+// its size, and a list spread unevenly still takes a number of steps that
+// grows with the logarithm of its size.
 LookupResult LookupInList(std::string_view content, std::string_view word) {
   if (word.empty()) {  // the first line's entry, whatever it is, answers
     if (content.empty()) return LookupResult::NotFound;
@@ -83,8 +99,10 @@ LookupResult LookupInList(std::string_view content, std::string_view word) {
   // the answer is on a line that begins before `high`, or else `beyond`.
   size_t low = 0, high = content.size();
   LookupResult beyond = LookupResult::NotFound;
-  while (high - low > kScanBytes) {
-    const size_t middle = low + (high - low) / 2;
+  // The look at the first entry from `middle` on: false when it sorts
+  // before the word (`low` moves past it), true when it does not or there
+  // is none before `high` (`high` moves to it).
+  auto above = [&](size_t middle) {
     size_t at = LineStartFrom(content, middle), next = at;
     std::string_view item;
     for (; at < high; at = next) {
@@ -93,16 +111,32 @@ LookupResult LookupInList(std::string_view content, std::string_view word) {
     }
     if (at >= high) {  // only blank lines from the middle on
       high = middle;
-      continue;
+      return true;
     }
     const int order = item.compare(word);  // by character code
     if (order < 0) {
       low = next;
+      return false;
+    }
+    high = at;
+    beyond = Answer(order);
+    return true;
+  };
+  if (high - low > kScanBytes) {
+    const char first[2] = {word[0], 'A'}, last[2] = {word[0], 'Z' + 1};
+    const double from = KeyOf({first, 2}), to = KeyOf({last, 2}), key = KeyOf(word);
+    const double share = key >= from && key < to ? (key - from) / (to - from) : 0.5;
+    const size_t guess = std::min(high - 1, size_t(share * double(high)));
+    constexpr size_t kFirstStep = 1024;
+    if (above(guess)) {
+      for (size_t step = kFirstStep; high - low > step && above(high - step); step *= 2) {
+      }
     } else {
-      high = at;
-      beyond = Answer(order);
+      for (size_t step = kFirstStep; high - low > step && !above(low + step); step *= 2) {
+      }
     }
   }
+  while (high - low > kScanBytes) above(low + (high - low) / 2);
   for (size_t at = low, next = low; at < high; at = next) {
     const std::string_view item = ItemAt(content, at, next);
     if (item.empty()) continue;

@@ -22,6 +22,17 @@ class Clock {
 
   // The BIOS tick count: now() wrapped at midnight.
   uint32_t biosTicks() { return uint32_t(now() % kTicksPerDay); }
+
+  // A pass of the door between two waits: from beginPass() to endPass(),
+  // now() may give the reading taken when the pass began, so that the
+  // checks of one pass (every text's clock check, the key filter's) read
+  // the clock once.  The kit begins a pass when a wait returns and ends it
+  // as the next wait begins; a clock that is cheap to read ignores both.
+  virtual void beginPass() {}
+  virtual void endPass() {}
+  // The clock as it is now, in or out of a pass: for limits that a long
+  // operation within a pass must not shorten (the line's stall limit).
+  virtual uint64_t read() { return now(); }
 };
 
 }  // namespace vorda

@@ -20,7 +20,15 @@ class Line {
 
   // Queues the bytes for the caller, in order; they leave at flush().
   virtual void send(std::string_view bytes) = 0;
-  // Writes what send() gathered.  Never blocks on a dead line.
+  // The same as send() for bytes that stay where they are, unchanged, until
+  // the next flush() or releaseHeld(): the line may write them from there
+  // (joined to what is queued) instead of copying them into its queue.
+  virtual void sendHeld(std::string_view bytes) { send(bytes); }
+  // Copies into the queue what sendHeld() was given and has not left, so
+  // that its bytes may change.
+  virtual void releaseHeld() {}
+  // Writes what send() gathered.  Never blocks on a dead line.  The door's
+  // one point where its bytes leave: the kit calls it as a wait begins.
   virtual void flush() = 0;
 
   // True when a received byte is waiting.
@@ -31,7 +39,8 @@ class Line {
   virtual void purge() = 0;
 
   // True once the carrier is gone (end of file, hang-up, a write error, a
-  // termination signal).  Always false for the no-line.
+  // termination signal, a stall).  A question only: it takes no byte and
+  // writes none.  Always false for the no-line.
   virtual bool carrierLost() = 0;
 
   // DTR low (false) or high (true); a DTR drop hangs the caller up.

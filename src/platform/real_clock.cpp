@@ -27,7 +27,7 @@ RealClock::RealClock() : RealClock(ticksSinceMidnight()) {}
 
 RealClock::RealClock(uint64_t startTick) : startTick_(startTick), start_(Steady::now()) {}
 
-uint64_t RealClock::now() {
+uint64_t RealClock::readNow() const {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - start_).count();
   if (us < 0) us = 0;
   return startTick_ + uint64_t(us) * kTickNum / (kTickDen * 1000000);

@@ -20,7 +20,16 @@ class RealClock final : public Clock {
   // A clock that starts at `startTick` now (for tests and benchmarks).
   explicit RealClock(uint64_t startTick);
 
-  uint64_t now() override;
+  // Within a pass, the reading taken when it began.
+  uint64_t now() override { return inPass_ ? passTick_ : readNow(); }
+  void beginPass() override {
+    passTick_ = readNow();
+    inPass_ = true;
+  }
+  void endPass() override { inPass_ = false; }
+  uint64_t read() override { return readNow(); }
+  // The same, for a const clock.
+  uint64_t readNow() const;
 
   // The moment on the monotonic clock at which `tick` begins; a tick that
   // has begun already gives a moment in the past.
@@ -29,6 +38,8 @@ class RealClock final : public Clock {
  private:
   uint64_t startTick_;
   Steady::time_point start_;
+  bool inPass_ = false;
+  uint64_t passTick_ = 0;
 };
 
 // The local date and time (localtime).

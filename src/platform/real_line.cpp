@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,9 +115,10 @@ void StreamLine::markLost() {
   lost_ = true;
   out_.clear();
   outHead_ = 0;
+  held_ = {};
 }
 
-uint64_t StreamLine::now() const { return clock_ ? clock_->now() : steadyTicks(); }
+uint64_t StreamLine::now() const { return clock_ ? clock_->read() : steadyTicks(); }
 
 void StreamLine::setStallLimit(std::chrono::milliseconds limit) { stallTicks_ = ticksOf(limit); }
 
@@ -136,9 +138,27 @@ void StreamLine::queueRaw(std::string_view bytes) {
   if (!outputPending()) stallFrom_ = now();
   if (outHead_ > 0 && outHead_ * 2 >= out_.size()) {
     out_.erase(0, outHead_);
+    heldAt_ -= std::min(heldAt_, outHead_);
     outHead_ = 0;
   }
   out_.append(bytes);
+}
+
+void StreamLine::sendHeld(std::string_view bytes) {
+  if (!held_.empty() || !sendsAsGiven() || outputWaiting() + bytes.size() >= kOutputBound) {
+    send(bytes);
+    return;
+  }
+  if (closed_ || lost() || bytes.empty()) return;
+  if (!outputPending()) stallFrom_ = now();
+  held_ = bytes;
+  heldAt_ = out_.size();
+}
+
+void StreamLine::releaseHeld() {
+  if (held_.empty()) return;
+  out_.insert(heldAt_, held_.data(), held_.size());
+  held_ = {};
 }
 
 void StreamLine::send(std::string_view bytes) {
@@ -155,13 +175,44 @@ void StreamLine::flush() {
   if (closed_ || lost()) {
     out_.clear();
     outHead_ = 0;
+    held_ = {};
     return;
   }
   writeWaiting();
   stalled();
 }
 
+void StreamLine::writeHeld() {
+  iovec parts[3] = {{out_.data() + outHead_, heldAt_ - outHead_},
+                    {const_cast<char*>(held_.data()), held_.size()},
+                    {out_.data() + heldAt_, out_.size() - heldAt_}};
+  ssize_t n;
+  if (writeIsSocket_) {
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 3;
+    n = ::sendmsg(wfd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    n = ::writev(wfd_, parts, 3);
+  }
+  ++writeCalls_;
+  const int err = errno;
+  if (n > 0) stallFrom_ = now();
+  if (n > 0 && size_t(n) == outputWaiting()) {
+    out_.clear();
+    outHead_ = 0;
+    held_ = {};
+    return;
+  }
+  // What did not leave waits in the queue, in order.
+  releaseHeld();
+  if (n > 0) outHead_ += size_t(n);
+  errno = err;
+  if (n < 0 && err != EINTR && err != EAGAIN && err != EWOULDBLOCK) markLost();
+}
+
 void StreamLine::writeWaiting() {
+  if (!held_.empty() && !lost_) writeHeld();
   while (outputPending() && !lost_) {
     const ssize_t n = writeSome(out_.data() + outHead_, outputWaiting());
     ++writeCalls_;
@@ -242,7 +293,7 @@ short StreamLine::pollEvents() const {
 bool StreamLine::pump() {
   drained_ = false;
   waiterReads_ = true;
-  const bool news = readWaiting();
+  const bool news = readWaiting(true);
   waiterReads_ = false;
   return news;
 }
@@ -253,17 +304,17 @@ void StreamLine::markDrained() {
   drainedAt_ = Steady::now();
 }
 
-bool StreamLine::refill(bool carrier) {
-  if (!drained_ || Steady::now() - drainedAt_ > kDrainedHolds || (carrier && !drainedByWaiter_))
-    return readWaiting();
-  if (closed_ || lost_) return false;
-  writeWaiting();
-  return lost_ || stalled();
+bool StreamLine::heldByLastRead() const {
+  return drained_ && Steady::now() - drainedAt_ <= kDrainedHolds;
 }
 
-bool StreamLine::readWaiting() {
+void StreamLine::refill() {
+  if (!heldByLastRead()) readWaiting(false);
+}
+
+bool StreamLine::readWaiting(bool writeFirst) {
   if (closed_ || lost_) return false;
-  writeWaiting();
+  if (writeFirst) writeWaiting();
   if (lost_ || stalled()) return true;
   if (head_ > 0 && head_ * 2 >= in_.size()) {
     in_.erase(0, head_);
@@ -349,8 +400,27 @@ void StreamLine::purge() {
   ++readSerial_;
 }
 
+// A question only: nothing is read into the line's buffer and nothing is
+// written.  Right after the waiter's own read the answer stands as that read
+// left it (a hang-up that comes meanwhile wakes the next wait at once);
+// otherwise the descriptor is looked at without taking a byte.
 bool StreamLine::carrierLost() {
-  if (!lost()) refill(true);
+  if (lost()) return true;
+  if (closed_ || stalled()) return lost();
+  if (drainedByWaiter_ && heldByLastRead()) return false;
+  pollfd p{rfd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    markLost();
+  } else if (p.revents & POLLIN) {
+    // A socket whose peer has shut its side down reads as ready with no
+    // byte to take: end of file, seen without taking anything.
+    char c;
+    if (readIsSocket_ && ::recv(rfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+      markLost();
+    else
+      drained_ = false;  // bytes wait: the door's next look for a key takes them
+  }
   return lost();
 }
 
@@ -367,6 +437,7 @@ void StreamLine::close() {
   drain(kLastOutputWait);
   out_.clear();
   outHead_ = 0;
+  held_ = {};
   closed_ = true;
   mode_.restore();
   if (savedWriteFlags_ >= 0) ::fcntl(wfd_, F_SETFL, savedWriteFlags_);

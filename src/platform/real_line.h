@@ -96,6 +96,11 @@ class StreamLine : public RealLine {
   StreamLine& operator=(const StreamLine&) = delete;
 
   void send(std::string_view bytes) override;
+  // Held bytes leave with what is queued around them in one writev() (a
+  // socket's sendmsg()); what of them does not leave at once is copied into
+  // the queue.
+  void sendHeld(std::string_view bytes) override;
+  void releaseHeld() override;
   void flush() override;
   bool charWaiting() override;
   int readChar() override;
@@ -118,8 +123,8 @@ class StreamLine : public RealLine {
   // the carrier counts as lost (at least one tick).
   void setStallLimit(std::chrono::milliseconds limit);
 
-  // Bytes waiting for the caller (the output queue).
-  size_t outputWaiting() const { return out_.size() - outHead_; }
+  // Bytes waiting for the caller (the output queue and the held bytes).
+  size_t outputWaiting() const { return out_.size() - outHead_ + held_.size(); }
 
   static constexpr size_t kInputCapacity = 64 * 1024;
   static constexpr size_t kOutputBound = 64 * 1024;
@@ -130,6 +135,9 @@ class StreamLine : public RealLine {
   virtual void receiveRaw(const char* data, size_t size) { deliver(data, size); }
   // Bytes the door sends, on their way into the output buffer.
   virtual void encode(std::string_view bytes) { queueRaw(bytes); }
+  // Whether encode() sends the door's bytes as they are, so that held ones
+  // can be written from where they are.
+  virtual bool sendsAsGiven() const { return true; }
   // Called after pump() read something; a telnet stream answers here.
   virtual void afterInput() {}
 
@@ -152,28 +160,30 @@ class StreamLine : public RealLine {
  private:
   size_t inputSize() const { return in_.size() - head_; }
   bool outputFull() const { return outputWaiting() >= kOutputBound; }
-  // What the door's own looks for a byte (and a purge) do: pump(), except
-  // that for a moment after a read has found the descriptor empty, it is
-  // not read again unless the waiter finds it ready.  Between two waits the
-  // door looks for a key more than once (at a prompt, before it sleeps); a
-  // byte that comes meanwhile wakes the next wait's poll() at once, so it
-  // is taken there instead.  A look at the carrier (`carrier`) is held so
-  // only after the waiter's own read, in the pass that follows a wake-up
-  // (after the key, at the next prompt): a hang-up that comes meanwhile
-  // makes the descriptor ready as a byte does.  Otherwise a look at the
-  // carrier reads, so that a door looking again and again without waiting
-  // notices a hang-up.  Waiting output is still written and the stall limit
-  // still counts.
-  bool refill(bool carrier = false);
+  // What the door's own looks for a byte (and a purge) do: read what the
+  // descriptor holds, without writing (the door's output leaves at flush()
+  // and when the waiter finds the line writable), except that for a moment
+  // after a read has found the descriptor empty, it is not read again
+  // unless the waiter finds it ready.  Between two waits the door looks for
+  // a key more than once (at a prompt, before it sleeps); a byte that comes
+  // meanwhile wakes the next wait's poll() at once, so it is taken there
+  // instead.  The stall limit still counts.
+  void refill();
+  // A read found the descriptor empty a moment ago (kDrainedHolds).
+  bool heldByLastRead() const;
   // A read found nothing more to take, now.
   void markDrained();
-  bool readWaiting();
+  // Reads what the descriptor holds into the line's buffer; the waiter's
+  // read (`writeFirst`) writes waiting output first.
+  bool readWaiting(bool writeFirst);
   ssize_t readSome(char* buf, size_t size);
   ssize_t writeSome(const char* buf, size_t size);
   void setNonBlocking(int fd, int& savedFlags, int& slot);
   uint64_t now() const;
   // Writes as much waiting output as the line takes now.
   void writeWaiting();
+  // The one write of the queue with the held bytes in their place.
+  void writeHeld();
   // True (and the line lost) once waiting output has stalled too long.
   bool stalled();
   // Blocks until the output queue holds less than `below` bytes, the line
@@ -202,6 +212,9 @@ class StreamLine : public RealLine {
   size_t head_ = 0;
   std::string out_;
   size_t outHead_ = 0;  // bytes of out_ already written
+  // Bytes sendHeld() was given, which go before out_[heldAt_].
+  std::string_view held_;
+  size_t heldAt_ = 0;
   uint64_t readSerial_ = 0;
   uint64_t writeCalls_ = 0;
   Clock* clock_ = nullptr;

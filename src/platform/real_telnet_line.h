@@ -21,6 +21,7 @@ class TelnetLine final : public StreamLine {
  protected:
   void receiveRaw(const char* data, size_t size) override;
   void encode(std::string_view bytes) override;
+  bool sendsAsGiven() const override { return false; }
   void afterInput() override;
 
  private:

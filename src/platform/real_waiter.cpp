@@ -35,7 +35,7 @@ void RealWaiter::waitUntil(uint64_t untilTick) {
   }
   reported_ = now;
 
-  while (clock_.now() < untilTick) {
+  while (clock_.read() < untilTick) {
     pollfd fds[3];
     int n = 0;
     int lineAt = -1, consoleAt = -1;
@@ -67,7 +67,7 @@ void RealWaiter::waitUntil(uint64_t untilTick) {
     if (ready < 0 && errno != EINTR) return;
 
     bool news = signals::terminationRequested();
-    if ((lineAt >= 0 && fds[lineAt].revents) || (stallAt && clock_.now() >= *stallAt))
+    if ((lineAt >= 0 && fds[lineAt].revents) || (stallAt && clock_.read() >= *stallAt))
       news = realLine_->pump() || news;
     if ((consoleAt >= 0 && fds[consoleAt].revents) || consoleTimeout >= 0) news = console_.pump() || news;
     if (ready < 0) news = true;  // another signal: let the door look around

@@ -53,10 +53,20 @@ struct CodedText {
 // owner forgets it when the screen's texts change.
 class MadeScreen {
  public:
+  MadeScreen() = default;
+  // The line may still hold the bytes as they stand (Line::sendHeld): it
+  // copies them before they go.
+  ~MadeScreen() {
+    if (heldBy_) heldBy_->releaseHeld();
+  }
+  MadeScreen(const MadeScreen&) = delete;
+  MadeScreen& operator=(const MadeScreen&) = delete;
+
   void Forget() { made_ = false; }
 
  private:
   friend class Terminal;
+  Line* heldBy_ = nullptr;  // the line its bytes were last sent to as they stand
   std::string bytes_;
   size_t size_ = 0;  // the bytes' number when last made; 0 before
   uint64_t start_ = 0;  // the kit's start it was made in
@@ -200,6 +210,11 @@ class Terminal final : private ConsoleKit {
 
   // Sends the gathered output to the caller and draws the sysop's screen.
   void Flush();
+  // The one point where the caller's gathered bytes leave: as a key wait
+  // begins (a key's answer, at once), and at Flush() (every wait and pause,
+  // the ways out).  The line's own questions (a byte waiting, the carrier)
+  // write nothing.
+  void SendGathered();
 
  private:
   // Writes into the video buffer what the local screen and the status bar

@@ -80,17 +80,19 @@ void Terminal::SetInputAside(bool consoleToo) {
 // ---- Sleeping -------------------------------------------------------------
 
 void Terminal::Sleep(int64_t ticks) {
+  // The wait is counted from the reading the pass's checks were made at
+  // (`ticks` is from it), before Flush() ends the pass.
+  const uint64_t now = platform_.clock.now();
   Flush();
   // An ESC from the caller is told from the start of a sequence in time.
-  if (const std::optional<uint64_t> due = callerKeys_.deadline()) {
-    const uint64_t now = platform_.clock.now();
+  if (const std::optional<uint64_t> due = callerKeys_.deadline())
     ticks = std::min<int64_t>(ticks, *due > now ? int64_t(*due - now) : 1);
-  }
-  if (ticks == kNoDeadline) {
+  if (ticks == kNoDeadline)
     platform_.waiter.waitUntil(Waiter::kForever);
-    return;
-  }
-  platform_.waiter.waitUntil(platform_.clock.now() + uint64_t(std::max<int64_t>(ticks, 1)));
+  else
+    platform_.waiter.waitUntil(now + uint64_t(std::max<int64_t>(ticks, 1)));
+  // The pass that follows the wake-up reads the clock once.
+  platform_.clock.beginPass();
 }
 
 bool Terminal::TerminationCutsShort() {
@@ -142,6 +144,7 @@ int Terminal::KeyReady() {
 }
 
 int Terminal::WaitForKey() {
+  SendGathered();
   clock_.RestartIdleCount();
   bool warned = false;
   const int64_t limit = settings_.inactivityLimit;
@@ -204,6 +207,8 @@ void Terminal::FlushInput() {
 }
 
 std::string Terminal::WaitValidKey(std::string_view valid) {
+  // The answer to the last key leaves before anything else is done.
+  SendGathered();
   for (;;) {
     // A caller who has gone ends the call here as in every other wait: the
     // node is not kept waiting for the time allowance to run out.  The

@@ -195,10 +195,14 @@ Terminal::~Terminal() {
   }
 }
 
+void Terminal::SendGathered() { platform_.line.flush(); }
+
 // The caller's bytes leave first; the local screen is drawn after them, and
-// only for a console that shows it.
+// only for a console that shows it.  It ends the pass's clock reading: what
+// follows may wait.
 void Terminal::Flush() {
-  platform_.line.flush();
+  platform_.clock.endPass();
+  SendGathered();
   if (!platform_.console.drawsScreen()) return;
   SettleVideo();
   platform_.console.present(video_);
@@ -344,7 +348,11 @@ bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>&
   finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   if (*finding != CallerClock::Finding::Nothing) return false;
   const uint64_t bottomRow = video_.bottomRowWrites();
-  SendRemote(made.bytes_);
+  // Written from where they stand, with what is queued around them.
+  if (lineInUse_) {
+    platform_.line.sendHeld(made.bytes_);
+    made.heldBy_ = &platform_.line;
+  }
   screen_.keep(made.bytes_, made.attributeAfter_, made.avatarCodes_);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
   return true;
@@ -369,6 +377,8 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   // are kept in a buffer made for them, which never grows.
   bool keeping = kept != nullptr && kept->size_ != 0;
   if (kept) {
+    // Its bytes change: the line must not hold them as they stood.
+    platform_.line.releaseHeld();
     kept->made_ = false;
     kept->bytes_.clear();
     kept->bytes_.reserve(kept->size_);

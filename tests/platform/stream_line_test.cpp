@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
 
@@ -92,6 +93,72 @@ TEST_P(StreamLineOver, PeerGoneIsCarrierLostAndSendsAreDropped) {
   line->send(std::string(100000, 'x'));
   line->flush();
   EXPECT_EQ(line->writeCalls(), calls) << "after the loss nothing is written";
+}
+
+// Asking whether the carrier is gone is a question only: what waits for the
+// caller stays queued until flush(), and a key that has come stays where it
+// is until the door reads it; a hang-up is still found.
+TEST_P(StreamLineOver, AskingForTheCarrierTakesNoByteAndWritesNone) {
+  line->send("answer");
+  writeAll(conn.peer, "k");
+  pollfd ready{conn.door, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 1000), 1);
+  EXPECT_FALSE(line->carrierLost());
+  EXPECT_EQ(line->writeCalls(), 0u) << "the answer leaves at flush(), not at the question";
+  EXPECT_EQ(line->outputWaiting(), 6u);
+  EXPECT_EQ(::poll(&ready, 1, 0), 1) << "the key was not taken from the descriptor";
+  line->flush();
+  EXPECT_EQ(readAvailable(conn.peer), "answer");
+  EXPECT_EQ(readAllFrom(*line), "k");
+
+  conn.closePeer();
+  ::poll(&ready, 1, 1000);
+  EXPECT_TRUE(line->carrierLost());
+}
+
+// A door that looks again and again without waiting, just after a look
+// found the line empty, still takes the caller's last bytes and then finds
+// the caller gone.
+TEST(StreamLine, LooksWithoutAWaitTakeTheLastBytesAndFindTheEnd) {
+  signals::install(false);
+  auto conn = Connection::socketPair();
+  StreamLine line(conn.door, conn.door, false);
+  EXPECT_FALSE(line.charWaiting());
+  writeAll(conn.peer, "bye");
+  ::shutdown(conn.peer, SHUT_WR);
+  std::string got;
+  for (int looks = 0; looks < 10 && !line.carrierLost(); ++looks) got += readAllFrom(line);
+  got += readAllFrom(line);
+  EXPECT_TRUE(line.carrierLost());
+  EXPECT_EQ(got, "bye");
+}
+
+// Bytes handed on as they stand leave in their place among the queued
+// ones, in one write; when the line takes only part, the rest is copied, so
+// that their owner may change them at once, and still leaves in order.
+TEST_P(StreamLineOver, HeldBytesLeaveInTheirPlaceAndAreCopiedWhenTheLineTakesPart) {
+  std::string screen(3000, 's');
+  line->send("<");
+  line->sendHeld(screen);
+  line->send(">");
+  line->flush();
+  EXPECT_EQ(line->writeCalls(), 1u);
+  EXPECT_EQ(readAvailable(conn.peer), "<" + screen + ">");
+
+  std::string sent = fillUntilOutputWaits(*line);
+  std::string held(5000, 'h');
+  line->sendHeld(held);
+  line->send("end");
+  line->flush();
+  held.assign(held.size(), 'X');  // the owner makes its bytes anew
+  sent += std::string(5000, 'h') + "end";
+  std::string got;
+  while (got.size() < sent.size()) {
+    const std::string part = readAvailable(conn.peer, std::chrono::milliseconds(50));
+    got += part;
+    if (part.empty()) line->pump();
+  }
+  EXPECT_EQ(got, sent);
 }
 
 TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
