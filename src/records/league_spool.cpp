@@ -188,7 +188,12 @@ void WriteLeagueBulletins(const LeagueFile& league, const LeagueStandings& stand
 
 LoadedLeague LoadLeagueFile(std::string_view dataDir) {
   LoadedLeague loaded;
-  const DataFile file = ReadDataFile(DataPath(dataDir, kLeagueFileName), size_t(kLeagueFileMaxBytes) + 1);
+  const std::string path = DataPath(dataDir, kLeagueFileName);
+  // Most boards are in no league: a file there under no spelling of its
+  // name is missing without a read, whose failure would be described for
+  // nothing.
+  if (!FEXIST(path)) return loaded;
+  const DataFile file = ReadDataFile(path, size_t(kLeagueFileMaxBytes) + 1);
   if (file.state == FileState::Missing) return loaded;
   loaded.present = true;
   if (file.state == FileState::Unreadable) {
