@@ -12,6 +12,7 @@
 #include "records/dates.h"
 #include "records/score_file.h"
 #include "records/standings.h"
+#include "records/standings_export.h"
 #include "terminal/terminal.h"
 
 namespace vorda {
@@ -480,31 +481,6 @@ std::vector<std::string> LeaguePageLines(const LeagueStandings& s, bool colour) 
 }
 
 namespace {
-
-std::string JsonText(std::string_view cp437Text) {
-  std::string out = "\"";
-  for (char c : cp437ToUtf8(cp437Text, false)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (uint8_t(c) < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uint8_t(c)));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonDate(long day) {
-  int month = 0, d = 0, year = 0;
-  std::sscanf(DateText(double(day)).c_str(), "%d/%d/%d", &month, &d, &year);
-  char text[16];
-  std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", year, month, d);
-  return text;
-}
 
 std::string JsonPlace(const LeaguePlace& p, size_t rank) {
   std::string name(p.name);

@@ -24,32 +24,6 @@ std::string TrimmedName(std::string_view name) {
   return std::string(name);
 }
 
-// A CP437 text as a JSON string in UTF-8.
-std::string JsonText(std::string_view cp437Text) {
-  std::string out = "\"";
-  for (char c : cp437ToUtf8(cp437Text, false)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (uint8_t(c) < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uint8_t(c)));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-// A date as year-month-day, the form a web page's script reads.
-std::string JsonDate(double serial) {
-  int month = 0, day = 0, year = 0;
-  std::sscanf(DateText(serial).c_str(), "%d/%d/%d", &month, &day, &year);
-  char text[16];
-  std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", year, month, day);
-  return text;
-}
 
 // The shape docs/standings-json.md describes; a page checks "format" and
 // "version" before it reads the rest.  Nothing stands for nobody: the
@@ -102,6 +76,33 @@ std::string AnsiStandings(const ScoreTable& table) {
 }
 
 }  // namespace
+
+// A CP437 text as a JSON string in UTF-8.
+std::string JsonText(std::string_view cp437Text) {
+  std::string out = "\"";
+  for (char c : cp437ToUtf8(cp437Text, false)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (uint8_t(c) < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uint8_t(c)));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// A date as year-month-day, the form a web page's script reads.
+std::string JsonDate(double serial) {
+  int month = 0, day = 0, year = 0;
+  std::sscanf(DateText(serial).c_str(), "%d/%d/%d", &month, &day, &year);
+  char text[16];
+  std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", year, month, day);
+  return text;
+}
 
 std::optional<StandingsFormat> StandingsFormatNamed(std::string_view name) {
   if (name == "ascii") return StandingsFormat::Ascii;

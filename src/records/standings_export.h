@@ -38,6 +38,12 @@ StandingsSource ReadStandingsSource(std::string_view scorePath);
 // field changes meaning or goes away.
 inline constexpr int kStandingsJsonVersion = 1;
 
+// A CP437 text as a JSON string in UTF-8, and a date serial as the
+// "year-month-day" string a web page's script reads: the same in every
+// JSON the door writes.
+std::string JsonText(std::string_view cp437Text);
+std::string JsonDate(double serial);
+
 // The page of the week the table holds: the champion is record 1, the week
 // record 1's WeekOf, as the bulletins of that week show them.  The JSON
 // says whether that week is the one of `currentWeekStart`.
