@@ -189,11 +189,17 @@ void WriteLeagueBulletins(const LeagueFile& league, const LeagueStandings& stand
 LoadedLeague LoadLeagueFile(std::string_view dataDir) {
   LoadedLeague loaded;
   const std::string path = DataPath(dataDir, kLeagueFileName);
-  // Most boards are in no league: a file there under no spelling of its
-  // name is missing without a read, whose failure would be described for
-  // nothing.
-  if (!FEXIST(path)) return loaded;
-  const DataFile file = ReadDataFile(path, size_t(kLeagueFileMaxBytes) + 1);
+  const size_t limit = size_t(kLeagueFileMaxBytes) + 1;
+  // Most boards are in no league: where FEXIST finds no such file, a read
+  // that fails finds it missing without describing the failure for
+  // nothing.  (A read that succeeds there is the file, as before.)
+  DataFile file;
+  if (FEXIST(path)) {
+    file = ReadDataFile(path, limit);
+  } else if (auto content = readFileStart(path, limit, nullptr, &file.size)) {
+    file.state = FileState::Read;
+    file.content = std::move(*content);
+  }
   if (file.state == FileState::Missing) return loaded;
   loaded.present = true;
   if (file.state == FileState::Unreadable) {
