@@ -76,6 +76,7 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::vector<std::string> names;
+  names.reserve(32);  // a game directory's few files, without regrowing
   alignas(dirent64) char buf[1024];
   for (;;) {
     const ssize_t n = ::getdents64(fd, buf, sizeof buf);
@@ -835,10 +836,18 @@ bool processAlive(long pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || e
 std::vector<std::string> removeStaleTemporaries(const std::vector<std::string>& files, int maxAgeSeconds) {
   std::vector<std::string> removed;
   const time_t now = ::time(nullptr);
+  // The files mostly share one directory: it is listed once.
+  bool listed = false;
+  std::string listedDir;
+  std::optional<std::vector<std::string>> names;
   for (const std::string& file : files) {
     Target t;
     if (!replacementTarget(file, t, nullptr)) continue;
-    auto names = listDirectory(t.dir);
+    if (!listed || t.dir != listedDir) {
+      names = listDirectory(t.dir);
+      listedDir = t.dir;
+      listed = true;
+    }
     if (!names) continue;
     const std::string prefix = "." + t.base + ".tmp-";
     for (const auto& n : *names) {

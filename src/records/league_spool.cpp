@@ -188,7 +188,18 @@ void WriteLeagueBulletins(const LeagueFile& league, const LeagueStandings& stand
 
 LoadedLeague LoadLeagueFile(std::string_view dataDir) {
   LoadedLeague loaded;
-  const DataFile file = ReadDataFile(DataPath(dataDir, kLeagueFileName), size_t(kLeagueFileMaxBytes) + 1);
+  const std::string path = DataPath(dataDir, kLeagueFileName);
+  const size_t limit = size_t(kLeagueFileMaxBytes) + 1;
+  // Most boards are in no league: where FEXIST finds no such file, a read
+  // that fails finds it missing without describing the failure for
+  // nothing.  (A read that succeeds there is the file, as before.)
+  DataFile file;
+  if (FEXIST(path)) {
+    file = ReadDataFile(path, limit);
+  } else if (auto content = readFileStart(path, limit, nullptr, &file.size)) {
+    file.state = FileState::Read;
+    file.content = std::move(*content);
+  }
   if (file.state == FileState::Missing) return loaded;
   loaded.present = true;
   if (file.state == FileState::Unreadable) {

@@ -72,6 +72,7 @@ void LocalScreen::render(std::string_view text) {
 }
 
 void LocalScreen::draw(std::string_view text) {
+  ++draws_;
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {

@@ -112,6 +112,9 @@ class LocalScreen : private ScreenSink {
     settle();
     return parser_;
   }
+  // How many times texts were drawn into the video buffer: on a call
+  // nobody looks at, none.
+  uint64_t draws() const { return draws_; }
 
  private:
   void draw(std::string_view text);
@@ -144,6 +147,7 @@ class LocalScreen : private ScreenSink {
   std::string kept_;
   uint8_t keptAttribute_ = 7;
   bool keptInsert_ = false;
+  uint64_t draws_ = 0;
 };
 
 }  // namespace vorda

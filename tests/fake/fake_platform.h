@@ -50,6 +50,7 @@ class FakeConsole final : public Console {
   void push(ConsoleKey key, uint64_t atTick = 0);
 
   bool interactive() const override { return interactive_; }
+  bool drawsScreen() const override { return drawing; }
   std::optional<ConsoleKey> peekKey() override;
   std::optional<ConsoleKey> readKey() override;
   void present(const VideoBuffer& screen) override;
@@ -69,6 +70,8 @@ class FakeConsole final : public Console {
   // blanks, once for each change.
   std::vector<std::string> bottomRows() const;
 
+  // False for a call without a sysop's screen, which presents nothing.
+  bool drawing = true;
   int presents = 0;
   int bells = 0;
   int shells = 0;

@@ -468,5 +468,45 @@ TEST(LeaveDoor, PlainTextGetsNoResetAndALocalSessionAClearedScreen) {
   EXPECT_EQ(local.kit.Video().cursorCol, 1);
 }
 
+// A call without a sysop's screen draws nothing: the local screen keeps its
+// texts and the status bar its redraw until the video buffer is looked at,
+// and that look (Video()) finds what a console that drew at every wait saw.
+// Anything that looked at the screen during the call, through the accessors
+// that settle it, would draw; anything whose bytes to the caller depended on
+// cells read without them would send differently from the drawn call.
+TEST(Output, ACallWithoutAConsoleDrawsNothingUntilTheScreenIsLookedAt) {
+  const std::vector<CodedText> menu = {{"@X0FWORD @X0Bof the day", 2, 30, PcColor::White, PcColor::Black},
+                                       {"@X0E[P]@X07lay  @X0E[Q]@X07uit", 20, 5, PcColor::LightGray, PcColor::Black}};
+  auto play = [&](KitHarness& h) {
+    MadeScreen made;
+    for (int round = 0; round < 3; ++round) {
+      h.kit.ClearScreen();
+      h.kit.PrintCodedScreen(made, [&] { return menu; });
+      for (int row = 4; row <= 12; ++row)
+        h.kit.PrintCoded("@X0ARow @X0F" + Terminal::NumberText(row) + "@X0B\tof the grid", row, 3,
+                         PcColor::LightGray, PcColor::Black);
+      h.kit.SetColor(PcColor::Yellow, PcColor::Blue);
+      h.kit.GotoRowCol(22, 1);
+      h.kit.SendLine("Your word?");
+      h.kit.EraseBack(2);
+      h.fake.console.type("k", h.fake.clock.now() + 100);
+      EXPECT_EQ(h.kit.WaitKey(), "k");
+      h.fake.clock.advance(1100);  // the time field's minute changes
+    }
+  };
+  KitHarness seen({.remote = true});
+  KitHarness unseen({.remote = true}, false);
+  unseen.fake.console.drawing = false;
+  unseen.Start();
+  play(seen);
+  play(unseen);
+  EXPECT_GT(seen.kit.Local().draws(), 0u);
+  EXPECT_EQ(unseen.kit.Local().draws(), 0u);
+  EXPECT_EQ(unseen.fake.console.presents, 0);
+  EXPECT_EQ(unseen.Sent(), seen.Sent());
+  EXPECT_TRUE(unseen.kit.Video() == seen.kit.Video());
+  EXPECT_GT(unseen.kit.Local().draws(), 0u);
+}
+
 }  // namespace
 }  // namespace vorda
