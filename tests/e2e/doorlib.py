@@ -686,6 +686,17 @@ class Player:
         self.letter = self.door.caller.text_at(5, 12, 1)
         return self.letter
 
+    def quit_at_once(self):
+        """Begins a game from the menu and quits it at the first letter,
+        answering both questions: the turn goes on to the score update."""
+        self.door.send("3")
+        self.offer()
+        self.door.send("Q")
+        self.door.wait_text("  Sure  (Y/N)   ? ", 18)
+        self.door.send("Y")
+        self.door.wait_text("Really Quit ? (Y/N)", 18)
+        self.door.send("Y")
+
     def _sure(self, col):
         self.door.wait_text(SURE, 18, col)
         self.door.send("Y")

@@ -84,13 +84,7 @@ def start(door, work):
 
 def quit_the_game(door):
     """A game begun and quit at once: the turn goes to the score update."""
-    door.send("3")
-    Player(door).offer()
-    door.send("Q")
-    door.wait_text("  Sure  (Y/N)   ? ", 18)
-    door.send("Y")
-    door.wait_text("Really Quit ? (Y/N)", 18)
-    door.send("Y")
+    Player(door).quit_at_once()
     door.wait_text("Updating Score Files...", 18, timeout=10)
 
 

@@ -25,13 +25,7 @@ class LockWait : public ::testing::Test {
  protected:
   TempDir dir;
 
-  // A call admitted in the week's files, which an earlier call made.
-  std::unique_ptr<RecordsCall> Call(test::CallOptions o = {}) {
-    auto call = std::make_unique<RecordsCall>(dir, std::move(o));
-    EXPECT_TRUE(call->records.EnsureCurrentWeek());
-    call->Admit();
-    return call;
-  }
+  std::unique_ptr<RecordsCall> Call(test::CallOptions o = {}) { return test::AdmittedCall(dir, std::move(o)); }
   void Hold() {
     holder.emplace(dir.file(kLockFileName));
     ASSERT_TRUE(holder->held());

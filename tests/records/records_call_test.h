@@ -3,6 +3,7 @@
 // directory: the settings of the call, the Records, and helpers to read and
 // plant the files.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -87,6 +88,15 @@ inline void PlantTable(const TempDir& dir, const ScoreTable& table) {
 inline PlayerRecord Player(const std::string& name, int32_t score, double weekStart, double lastOn,
                            std::string flags = "00000000") {
   return {StoredName(name), weekStart, score, score, lastOn, std::move(flags)};
+}
+
+// A call admitted in the week's files (which an earlier call may have
+// made), as the session admits one.
+inline std::unique_ptr<RecordsCall> AdmittedCall(TempDir& dir, CallOptions o = {}) {
+  auto call = std::make_unique<RecordsCall>(dir, std::move(o));
+  EXPECT_TRUE(call->records.EnsureCurrentWeek());
+  call->Admit();
+  return call;
 }
 
 }  // namespace vorda::test

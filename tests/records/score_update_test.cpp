@@ -92,13 +92,7 @@ class UpdateScores : public ::testing::Test {
  protected:
   TempDir dir;
 
-  // A call whose week's files are in place, admitted as the session does.
-  std::unique_ptr<RecordsCall> Call(test::CallOptions o = {}) {
-    auto call = std::make_unique<RecordsCall>(dir, std::move(o));
-    EXPECT_TRUE(call->records.EnsureCurrentWeek());
-    call->Admit();
-    return call;
-  }
+  std::unique_ptr<RecordsCall> Call(test::CallOptions o = {}) { return test::AdmittedCall(dir, std::move(o)); }
 };
 
 TEST_F(UpdateScores, RereadsTheFileSoAnotherNodesResultSurvives) {
