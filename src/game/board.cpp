@@ -103,7 +103,8 @@ void Board::ShowTurnStatus() {
 }
 
 void Board::ClearPromptLine() {
-  term_.PrintCoded(Blanks(74), kPromptRow, kPromptColumn, PcColor::White, PcColor::Black);
+  const CodedText t = PromptLineClear();
+  term_.PrintCoded(t.text, t.row, t.col, t.fg, t.bg);
 }
 
 void Board::Beep(int count) {
@@ -114,9 +115,8 @@ void Board::Beep(int count) {
 }
 
 void Board::ShowCell(int cell, std::string_view text, PcColor colour) {
-  int row = (cell - 1) % 5 + 1;
-  int column = (cell - 1) / 5 + 1;
-  term_.PrintCoded(text, CellScreenRow[row], CellScreenColumn[column], colour, PcColor::Black);
+  const CodedText t = CellText(cell, text, colour);
+  term_.PrintCoded(t.text, t.row, t.col, t.fg, t.bg);
 }
 
 }  // namespace vorda

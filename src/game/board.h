@@ -43,10 +43,20 @@ class Board {
   // line as the last status text.
   void ShowTurnStatus();
   void ClearPromptLine();
+  // The prompt line's blanks as a text of a screen, for a prompt drawn with
+  // the texts around it in one go.
+  static CodedText PromptLineClear() {
+    return {Blanks(74), kPromptRow, kPromptColumn, PcColor::White, PcColor::Black};
+  }
   // n bells for the caller, each also on the sysop's console when the
   // local sound is on.
   void Beep(int count);
   void ShowCell(int cell, std::string_view text, PcColor colour);
+  // The same as a text of a screen.
+  static CodedText CellText(int cell, std::string_view text, PcColor colour) {
+    return {text, CellScreenRow[size_t((cell - 1) % 5 + 1)], CellScreenColumn[size_t((cell - 1) / 5 + 1)], colour,
+            PcColor::Black};
+  }
 
   // The last status text, which the points line of the checking extends.
   std::string& LastStatusText() { return lastStatusText_; }

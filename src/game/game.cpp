@@ -111,15 +111,17 @@ Game::Step Game::RunStep(Step step) {
 
 // ---- Helpers -------------------------------------------------------------
 
+// A prompt goes out with the blanks that clear its line, in one go: the
+// same bytes as one text after the other, made with one clock check.
 std::string Game::AskSure() {
-  board_.ClearPromptLine();
-  term_.PrintCoded(kSure, kPromptRow, 0, PcColor::White, PcColor::Black);
+  const CodedText texts[] = {Board::PromptLineClear(), {kSure, kPromptRow, 0, PcColor::White, PcColor::Black}};
+  term_.PrintCodedScreen(texts);
   return term_.WaitValidKey("YN");
 }
 
 void Game::Prompt(std::string_view text, PcColor colour) {
-  board_.ClearPromptLine();
-  term_.PrintCoded(text, kPromptRow, kPromptColumn, colour, PcColor::Black);
+  const CodedText texts[] = {Board::PromptLineClear(), {text, kPromptRow, kPromptColumn, colour, PcColor::Black}};
+  term_.PrintCodedScreen(texts);
 }
 
 void Game::Message(std::string_view text, PcColor colour) {
@@ -249,37 +251,46 @@ Game::Step Game::LetterUsed(bool held) {
   return Step::CheckEnd;
 }
 
+// Each prompt goes out with the answer echoed before it (and the cell the
+// answer shows) in one go: the same bytes as one text after the other.
 Game::Step Game::DoPlace(bool held) {
   const std::string letter = held ? state_.HeldLetter : NewLetter();
   const int boxRow = held ? kHeldBoxRow : kNewBoxRow;
+  const std::string box = "@X0A-" + letter;
+  constexpr PcColor kEcho = PcColor::LightMagenta;
   for (;;) {
-    board_.ClearPromptLine();
-    term_.PrintCoded("@X0A-" + letter, boxRow, kLetterBoxColumn, PcColor::White, PcColor::Black);
-
-    if (held) {
-      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, PcColor::White, PcColor::Black);
-    } else {
-      term_.PrintCoded(kColumnPrompt, kPromptRow, kPromptColumn, PcColor::Black, PcColor::White);
-    }
+    const CodedText columnPrompt[] = {
+        Board::PromptLineClear(),
+        {box, boxRow, kLetterBoxColumn, PcColor::White, PcColor::Black},
+        {kColumnPrompt, kPromptRow, kPromptColumn, held ? PcColor::White : PcColor::Black,
+         held ? PcColor::Black : PcColor::White}};
+    term_.PrintCodedScreen(columnPrompt);
     std::string key = term_.WaitValidKey("QABCDE");
-    term_.PrintCoded(key, kPromptRow, held ? 24 : 25, PcColor::LightMagenta, PcColor::Black);
+    const CodedText columnEcho{key, kPromptRow, held ? 24 : 25, kEcho, PcColor::Black};
     if (key == "Q") {
-      term_.PrintCoded(kSure, kPromptRow, 0, PcColor::White, PcColor::Black);
+      const CodedText sure[] = {columnEcho, {kSure, kPromptRow, 0, PcColor::White, PcColor::Black}};
+      term_.PrintCodedScreen(sure);
       if (term_.WaitValidKey("YN") == "Y") return Step::CheckGrid;
       continue;
     }
     const int column = key[0] - 'A';  // 0..4
 
-    term_.PrintCoded(kRowPrompt, kPromptRow, 30, PcColor::White, PcColor::Black);
-    key = term_.WaitValidKey("Q12345");
-    term_.PrintCoded(key, kPromptRow, 50, PcColor::LightMagenta, PcColor::Black);
-    const int row = key == "Q" ? kQuitMarker : key[0] - '0';
+    const CodedText rowPrompt[] = {columnEcho, {kRowPrompt, kPromptRow, 30, PcColor::White, PcColor::Black}};
+    term_.PrintCodedScreen(rowPrompt);
+    const std::string rowKey = term_.WaitValidKey("Q12345");
+    const int row = rowKey == "Q" ? kQuitMarker : rowKey[0] - '0';
     const int cell = 5 * column + row;
     const bool real = row != kQuitMarker;
     const bool empty = real && state_.WordGrid[cell].empty();
-    if (empty) board_.ShowCell(cell, letter, PcColor::Yellow);
-
-    term_.PrintCoded(kSure, kPromptRow, 55, PcColor::White, PcColor::Black);
+    const CodedText rowEcho{rowKey, kPromptRow, 50, kEcho, PcColor::Black};
+    const CodedText sure{kSure, kPromptRow, 55, PcColor::White, PcColor::Black};
+    if (empty) {
+      const CodedText texts[] = {rowEcho, Board::CellText(cell, letter, PcColor::Yellow), sure};
+      term_.PrintCodedScreen(texts);
+    } else {
+      const CodedText texts[] = {rowEcho, sure};
+      term_.PrintCodedScreen(texts);
+    }
     if (term_.WaitValidKey("YN") == "N") {
       if (empty) board_.ShowCell(cell, " ", PcColor::Yellow);
       continue;
