@@ -34,6 +34,7 @@ void CallerClock::Start() {
   midnightCorrection_ = 0;
   warnedTime_ = false;
   timeExpired_ = false;
+  ++changes_;
   lastCheck_.valid = false;
   started_ = true;
 }
@@ -43,6 +44,7 @@ int64_t CallerClock::Elapsed(uint32_t bios) {
   if (elapsed < 0) {
     // The BIOS count wrapped at midnight: one correction per wrap.
     midnightCorrection_ += kCorrectionPerDay;
+    ++changes_;
     elapsed = int64_t(bios) + midnightCorrection_ - startTick_;
   }
   return elapsed;
@@ -50,25 +52,15 @@ int64_t CallerClock::Elapsed(uint32_t bios) {
 
 int64_t CallerClock::SecondsLeftAt(int64_t elapsed) const { return secondsFor(timeLimit_ - elapsed); }
 
-bool CallerClock::UnchangedAt(uint32_t bios) const {
-  const Inputs& last = lastCheck_;
-  return last.valid && last.bios == bios && last.startTick == startTick_ && last.timeLimit == timeLimit_ &&
-         last.midnightCorrection == midnightCorrection_ && last.paused == paused_ && last.warned == warnedTime_ &&
-         last.expired == timeExpired_ && int64_t(bios) + midnightCorrection_ - startTick_ >= 0 &&
-         (!bar_.Shown() || bar_.TimeFieldInPlace());
-}
-
-CallerClock::Finding CallerClock::Check(ClockForm form, uint32_t bios) {
+CallerClock::Finding CallerClock::CheckNow(ClockForm form, uint32_t bios) {
   if (!started_) return Finding::Nothing;
   if (noteEnd_ >= 0 && (form == ClockForm::Redraw || !bar_.NoteShown() || Elapsed(bios) >= noteEnd_)) {
     // The note's time is over (or the bar is repainted anyway).
     noteEnd_ = -1;
     if (bar_.NoteShown()) form = ClockForm::Redraw;
   }
-  // Most checks come within one tick of the last (every text of a screen
-  // has one): when nothing it looks at has changed, the time field already
-  // shows the same and the limits were already acted on.
-  if (form == ClockForm::Refresh && UnchangedAt(bios)) return Finding::Nothing;
+  if (form == ClockForm::Refresh && SameAsLast(bios) && (!bar_.Shown() || bar_.TimeFieldInPlace()))
+    return Finding::Nothing;
   lastCheck_.valid = false;
   if (form == ClockForm::Redraw) {
     if (!bar_.Shown()) return Finding::Nothing;
@@ -81,8 +73,11 @@ CallerClock::Finding CallerClock::Check(ClockForm form, uint32_t bios) {
   if (secondsLeft < -1 && !timeExpired_) return Finding::TimeUp;
   const int warnAt = settings_.lowTimeWarningSeconds;
   const bool warnNow = warnAt > secondsLeft && !warnedTime_ && warnAt > 0;
-  if (warnNow) warnedTime_ = true;
-  lastCheck_ = {true, bios, startTick_, timeLimit_, midnightCorrection_, paused_, warnedTime_, timeExpired_};
+  if (warnNow) {
+    warnedTime_ = true;
+    ++changes_;
+  }
+  lastCheck_ = {true, bios, changes_};
   return warnNow ? Finding::TimeWarning : Finding::Nothing;
 }
 
@@ -115,6 +110,7 @@ void CallerClock::ShowNote(std::string_view text, int64_t ticks) {
 
 void CallerClock::LimitFrom(uint32_t bios, int minutes) {
   timeLimit_ = Elapsed(bios) + int64_t(minutes) * Clock::kTicksPerMinute;
+  ++changes_;
 }
 
 }  // namespace vorda

@@ -40,24 +40,46 @@ class CallerClock {
 
   // The check of the pass at `bios`: the time field, and whether the time
   // warning is due (it is then counted as given) or the time is up.
-  Finding Check(ClockForm form, uint32_t bios);
+  // Most checks come within one tick of the last (every text of a screen
+  // has one): when nothing it looks at has changed, the time field already
+  // shows the same and the limits were already acted on, and a repaint of
+  // the bar only brings the same field back after it.
+  Finding Check(ClockForm form, uint32_t bios) {
+    if (noteEnd_ < 0 && SameAsLast(bios)) {
+      if (form == ClockForm::Redraw) {
+        if (bar_.Shown()) bar_.RedrawWithSameField();
+        return Finding::Nothing;
+      }
+      if (!bar_.Shown() || bar_.TimeFieldInPlace()) return Finding::Nothing;
+    }
+    return CheckNow(form, bios);
+  }
   // Ticks from the pass at `bios` until a check next does something new.
   int64_t NextChange(uint32_t bios);
   // Minutes of the allowance less whole minutes elapsed at `bios`.
   int MinutesLeft(uint32_t bios);
 
   // The time is up: the way out has begun, and key waits leave at once.
-  void MarkExpired() { timeExpired_ = true; }
+  void MarkExpired() {
+    timeExpired_ = true;
+    ++changes_;
+  }
   bool Expired() const { return timeExpired_; }
 
   // The sysop's time keys: the limit moved by `ticks`.
-  void MoveLimit(int64_t ticks) { timeLimit_ += ticks; }
+  void MoveLimit(int64_t ticks) {
+    timeLimit_ += ticks;
+    ++changes_;
+  }
   // The limit set to `minutes` from `bios` (what a chat gives back).
   void LimitFrom(uint32_t bios, int minutes);
 
   // While a chat runs the clock is paused: the time field shows the paused
   // text and the sysop's time keys do nothing.
-  void SetPaused(bool paused) { paused_ = paused; }
+  void SetPaused(bool paused) {
+    paused_ = paused;
+    ++changes_;
+  }
   bool Paused() const { return paused_; }
 
   void RestartIdleCount() { idleStart_ = Bios() / kTicksPerCountedSecond; }
@@ -68,9 +90,14 @@ class CallerClock {
   int64_t IdleStart() const { return idleStart_; }
 
  private:
+  Finding CheckNow(ClockForm form, uint32_t bios);
   int64_t Elapsed(uint32_t bios);
   int64_t SecondsLeftAt(int64_t elapsed) const;
-  bool UnchangedAt(uint32_t bios) const;
+  // The last check was made at `bios` with the limits as they are.
+  bool SameAsLast(uint32_t bios) const {
+    return lastCheck_.valid && lastCheck_.bios == bios && lastCheck_.changes == changes_ &&
+           int64_t(bios) + midnightCorrection_ - startTick_ >= 0;
+  }
 
   Clock& clock_;
   StatusBar& bar_;
@@ -86,14 +113,17 @@ class CallerClock {
   int64_t idleStart_ = 0;  // counted seconds
   int64_t noteEnd_ = -1;   // elapsed ticks at which a note ends; -1: none
 
+  // Counts the changes of what a check looks at besides the tick (the
+  // start, the limit, the midnight correction, the pause, the warning
+  // given, the time expired).
+  uint64_t changes_ = 0;
   // What the last check looked at, as it left it: a check that finds all
   // of it unchanged (the same tick, limits and settings, the time field
   // still in place) has nothing to do.
   struct Inputs {
     bool valid = false;
     uint32_t bios = 0;
-    int64_t startTick = 0, timeLimit = 0, midnightCorrection = 0;
-    bool paused = false, warned = false, expired = false;
+    uint64_t changes = 0;
   };
   Inputs lastCheck_;
 };

@@ -61,11 +61,6 @@ void StatusBar::MakeTimeField(bool minutes, int64_t shown) {
   timeFieldShown_ = shown;
 }
 
-bool StatusBar::TimeFieldInPlace() const {
-  if (redrawDue_) return fieldDue_ && !timeField_.empty();
-  return !timeField_.empty() && video_.bottomRowWrites() == timeFieldWrites_;
-}
-
 void StatusBar::Redraw() {
   noteShown_ = false;
   redrawDue_ = true;

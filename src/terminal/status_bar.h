@@ -43,7 +43,16 @@ class StatusBar {
   void WriteTimeField(int64_t secondsLeft, bool paused);
   // The time field is still in place, as last written, on an untouched
   // bottom row.
-  bool TimeFieldInPlace() const;
+  bool TimeFieldInPlace() const {
+    if (redrawDue_) return fieldDue_ && !timeField_.empty();
+    return !timeField_.empty() && video_.bottomRowWrites() == timeFieldWrites_;
+  }
+  // Redraw() when the time field is to show what it was last written with
+  // (the caller's clock found nothing changed since).
+  void RedrawWithSameField() {
+    Redraw();
+    fieldDue_ = true;
+  }
   // The text centred on the bottom row, the rest of the row blanked.
   void Message(std::string_view text);
   // The same as a passing note, when the bar is shown: it stays up until

@@ -177,7 +177,7 @@ class Terminal final : private ConsoleKit {
   // ---- Status bar, caller's clock, sysop console --------------------------
   // The caller's clock checked now: the time field, the time warning (bell
   // and the low-time warning), the end of the allowance (TimeExpired).
-  void ClockCheck(ClockForm form);
+  void ClockCheck(ClockForm form) { ClockCheckAt(form, clock_.Bios()); }
   void StatusMessage(std::string_view text) { statusBar_.Message(text); }
   int MinutesLeft();
   [[noreturn]] void TimeExpired();
@@ -241,7 +241,10 @@ class Terminal final : private ConsoleKit {
 
   // The clock check of the pass at `bios`, and what the kit does about
   // what it finds.
-  void ClockCheckAt(ClockForm form, uint32_t bios);
+  void ClockCheckAt(ClockForm form, uint32_t bios) {
+    const CallerClock::Finding finding = clock_.Check(form, bios);
+    if (finding != CallerClock::Finding::Nothing) ActOn(finding);
+  }
 
   // The colour change and the cursor move that SetColor and GotoRowCol
   // send in ANSI or AVATAR, added to `out`.

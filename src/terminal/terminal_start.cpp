@@ -42,10 +42,6 @@ void Terminal::StartTerminal() {
   ClearScreen();
 }
 
-void Terminal::ClockCheck(ClockForm form) { ClockCheckAt(form, clock_.Bios()); }
-
-void Terminal::ClockCheckAt(ClockForm form, uint32_t bios) { ActOn(clock_.Check(form, bios)); }
-
 void Terminal::ActOn(CallerClock::Finding finding) {
   switch (finding) {
     case CallerClock::Finding::Nothing:
