@@ -125,6 +125,18 @@ TEST(ClockCheck, ChecksWithinOneTickStillRepairTheField) {
   EXPECT_EQ(timeField(h).substr(0, 8), " 1 min. ");
 }
 
+// A clear in the tick of the last check, which found nothing changed,
+// still repaints the whole bar, with the field as that check left it.
+TEST(ClockCheck, AClearInTheTickOfTheLastCheckRepaintsTheBarWithItsField) {
+  KitHarness h;
+  h.fake.clock.advance(kLimit20 - 1092);  // 60 seconds left
+  h.kit.ClockCheck(ClockForm::Refresh);
+  h.kit.StatusMessage(std::string(80, 'M'));
+  h.kit.ClearScreen();
+  EXPECT_EQ(h.Row(25).substr(0, 71), " Test Caller" + std::string(29, ' ') + "Local Mode" + std::string(20, ' '));
+  EXPECT_EQ(timeField(h).substr(0, 8), " 2 min. ");
+}
+
 // The bar is drawn when the screen is looked at: a kit looked at after
 // every step and one looked at only at the end show the same screen, with
 // clears, minutes that change the field's width (10 to 9) while a redraw is
