@@ -109,14 +109,14 @@ size_t LocalScreen::cursorOrColour(const uint8_t* start, const uint8_t* end) {
 }
 
 void LocalScreen::renderLater(std::string_view text) {
-  if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
+  if (bottom_ >= VideoBuffer::kRows || (nothingKept() && parser_.state() != ScreenParser::State::Ground)) {
     render(text);
     return;
   }
   const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
   const auto* end = begin + text.size();
   uint8_t attribute = this->attribute();
-  bool insert = kept_.empty() ? insert_ : keptInsert_;
+  bool insert = nothingKept() ? insert_ : keptInsert_;
   // The last clear: where it starts, and the colour and insert mode the
   // window is cleared with.
   const uint8_t* clear = nullptr;
@@ -160,6 +160,7 @@ void LocalScreen::renderLater(std::string_view text) {
     // outside it: what comes before it only leaves the colour and the
     // insert mode the clear finds.
     kept_.clear();
+    dropViews();
     attribute_ = attributeAtClear;
     insert_ = insertAtClear;
     begin = clear;
@@ -167,7 +168,7 @@ void LocalScreen::renderLater(std::string_view text) {
   kept_.append(reinterpret_cast<const char*>(begin), size_t(end - begin));
   keptAttribute_ = attribute;
   keptInsert_ = insert;
-  if (kept_.size() > kMostKept) settle();
+  if (keptSize() > kMostKept) settle();
 }
 
 // An ESC [ sequence that the fast path of draw() carries out, whole in the
@@ -199,7 +200,7 @@ size_t LocalScreen::keptSequence(const uint8_t* start, const uint8_t* end, uint8
 }
 
 bool LocalScreen::keepsColour(std::string_view text) const {
-  if (kept_.empty() && parser_.state() != ScreenParser::State::Ground) return false;
+  if (nothingKept() && parser_.state() != ScreenParser::State::Ground) return false;
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const auto* end = p + text.size();
   for (p = nextBelow28(p, end); p < end; p = nextBelow28(p + 1, end))
@@ -208,17 +209,45 @@ bool LocalScreen::keepsColour(std::string_view text) const {
 }
 
 void LocalScreen::keep(std::string_view text, uint8_t attributeAfter, bool avatarCodes) {
-  if (bottom_ >= VideoBuffer::kRows || (kept_.empty() && parser_.state() != ScreenParser::State::Ground)) {
+  if (bottom_ >= VideoBuffer::kRows || (nothingKept() && parser_.state() != ScreenParser::State::Ground)) {
     render(text);
     return;
   }
   // Every AVATAR code in such a text is a colour change or a cursor move,
   // and each ends insert mode.
-  if (kept_.empty()) keptInsert_ = insert_;
+  if (nothingKept()) keptInsert_ = insert_;
   if (parser_.avatar() && avatarCodes) keptInsert_ = false;
   kept_.append(text);
   keptAttribute_ = attributeAfter;
-  if (kept_.size() > kMostKept) settle();
+  if (keptSize() > kMostKept) settle();
+}
+
+void LocalScreen::keepView(std::string_view bytes, uint8_t attributeAfter, bool avatarCodes, LocalScreen** viewer) {
+  if (bottom_ >= VideoBuffer::kRows || (nothingKept() && parser_.state() != ScreenParser::State::Ground)) {
+    render(bytes);
+    return;
+  }
+  if (views_ == kMostViews) releaseViews();
+  if (nothingKept()) keptInsert_ = insert_;
+  if (parser_.avatar() && avatarCodes) keptInsert_ = false;
+  view_[views_++] = {bytes, kept_.size(), viewer};
+  viewBytes_ += bytes.size();
+  *viewer = this;
+  keptAttribute_ = attributeAfter;
+  if (keptSize() > kMostKept) settle();
+}
+
+void LocalScreen::releaseViews() {
+  if (views_ == 0) return;
+  // From the last on, so that each view's place in kept_ still stands.
+  for (size_t i = views_; i-- > 0;) kept_.insert(view_[i].at, view_[i].bytes);
+  dropViews();
+}
+
+void LocalScreen::dropViews() {
+  for (size_t i = 0; i < views_; ++i) *view_[i].viewer = nullptr;
+  views_ = 0;
+  viewBytes_ = 0;
 }
 
 uint8_t LocalScreen::colourAfter(std::string_view changes, uint8_t attribute) const {
@@ -240,18 +269,27 @@ uint8_t LocalScreen::colourAfter(std::string_view changes, uint8_t attribute) co
 // Before the window is cleared: every cell the kept texts would write is
 // in the window, so they only leave the colour and the insert mode.
 void LocalScreen::dropKept() {
-  if (kept_.empty()) return;
+  if (nothingKept()) return;
   kept_.clear();
+  dropViews();
   attribute_ = keptAttribute_;
   insert_ = keptInsert_;
 }
 
 void LocalScreen::settle() const {
-  if (kept_.empty()) return;
+  if (nothingKept()) return;
   // No LocalScreen is itself const: the door's is the kit's.
   auto& self = const_cast<LocalScreen&>(*this);
-  self.draw(kept_);
+  const std::string_view kept = kept_;
+  size_t from = 0;
+  for (size_t i = 0; i < views_; ++i) {
+    if (view_[i].at > from) self.draw(kept.substr(from, view_[i].at - from));
+    self.draw(view_[i].bytes);
+    from = view_[i].at;
+  }
+  if (kept.size() > from) self.draw(kept.substr(from));
   self.kept_.clear();
+  self.dropViews();
 }
 
 // ESC [ with numbers and a cursor move or colour change at its end, whole
@@ -358,7 +396,7 @@ void LocalScreen::clearWindow() {
 // between sequences: after texts kept, which are whole, or with none kept
 // and the parser in its ground state.
 void LocalScreen::clearWindowLater() {
-  if (kept_.empty() && parser_.state() != ScreenParser::State::Ground) {
+  if (nothingKept() && parser_.state() != ScreenParser::State::Ground) {
     clearWindow();
     return;
   }

@@ -23,6 +23,9 @@ namespace vorda {
 class LocalScreen : private ScreenSink {
  public:
   explicit LocalScreen(VideoBuffer& video);
+  ~LocalScreen() { dropViews(); }
+  LocalScreen(const LocalScreen&) = delete;
+  LocalScreen& operator=(const LocalScreen&) = delete;
 
   // Start-up: CurrentAttribute 7, parser and music states cleared, window
   // columns 1..80 and rows 1..lastTextRow (the whole screen when that
@@ -68,6 +71,14 @@ class LocalScreen : private ScreenSink {
   // The same when it is known whether the text holds an AVATAR code (its
   // lead byte, 22).
   void keep(std::string_view text, uint8_t attributeAfter, bool avatarCodes);
+  // keep() for bytes that stay where they are until `*viewer` is asked to
+  // let them go (releaseViews()): only where they stand is kept, not a copy.
+  // While it keeps them the screen sets `*viewer` to itself, and back to
+  // null when it no longer does (a clear, a settle, its end).
+  void keepView(std::string_view bytes, uint8_t attributeAfter, bool avatarCodes, LocalScreen** viewer);
+  // Copies the bytes kept where they stand among the texts kept, so that
+  // their owner may change them or let them go.
+  void releaseViews();
 
   // Renders what renderLater() kept.  A look at the screen may do it, so
   // it counts as const: drawing the kept texts changes nothing the screen
@@ -75,7 +86,7 @@ class LocalScreen : private ScreenSink {
   void settle() const;
 
   // The colour as of the last text, kept or rendered.
-  uint8_t attribute() const { return kept_.empty() ? attribute_ : keptAttribute_; }
+  uint8_t attribute() const { return nothingKept() ? attribute_ : keptAttribute_; }
   int row() const {
     settle();
     return row_;
@@ -125,6 +136,11 @@ class LocalScreen : private ScreenSink {
   size_t cursorOrColour(const uint8_t* start, const uint8_t* end);
   static size_t keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute);
   void dropKept();
+  bool nothingKept() const { return kept_.empty() && views_ == 0; }
+  size_t keptSize() const { return kept_.size() + viewBytes_; }
+  // Forgets the views (their bytes need not be drawn) and tells their
+  // owners.
+  void dropViews();
   static size_t readCursorOrColour(const uint8_t* start, const uint8_t* end, ScreenCommand& cmd);
   void lineFeed();
   void blankWindow();
@@ -145,6 +161,17 @@ class LocalScreen : private ScreenSink {
 
   // Texts renderLater() kept, and the colour and insert mode after them.
   std::string kept_;
+  // Bytes keepView() kept where they stand, each to be drawn before
+  // kept_[at], in order.
+  struct View {
+    std::string_view bytes;
+    size_t at = 0;
+    LocalScreen** viewer = nullptr;
+  };
+  static constexpr size_t kMostViews = 4;
+  View view_[kMostViews];
+  size_t views_ = 0;
+  size_t viewBytes_ = 0;
   uint8_t keptAttribute_ = 7;
   bool keptInsert_ = false;
   uint64_t draws_ = 0;

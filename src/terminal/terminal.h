@@ -54,10 +54,12 @@ struct CodedText {
 class MadeScreen {
  public:
   MadeScreen() = default;
-  // The line may still hold the bytes as they stand (Line::sendHeld): it
-  // copies them before they go.
+  // The line may still hold the bytes as they stand (Line::sendHeld), and
+  // the local screen keep them (LocalScreen::keepView): each copies them
+  // before they go.
   ~MadeScreen() {
     if (heldBy_) heldBy_->releaseHeld();
+    if (shownBy_) shownBy_->releaseViews();
   }
   MadeScreen(const MadeScreen&) = delete;
   MadeScreen& operator=(const MadeScreen&) = delete;
@@ -67,6 +69,7 @@ class MadeScreen {
  private:
   friend class Terminal;
   Line* heldBy_ = nullptr;  // the line its bytes were last sent to as they stand
+  LocalScreen* shownBy_ = nullptr;  // the local screen that keeps them as they stand
   std::string bytes_;
   size_t size_ = 0;  // the bytes' number when last made; 0 before
   uint64_t start_ = 0;  // the kit's start it was made in

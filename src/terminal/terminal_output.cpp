@@ -353,7 +353,7 @@ bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>&
     platform_.line.sendHeld(made.bytes_);
     made.heldBy_ = &platform_.line;
   }
-  screen_.keep(made.bytes_, made.attributeAfter_, made.avatarCodes_);
+  screen_.keepView(made.bytes_, made.attributeAfter_, made.avatarCodes_, &made.shownBy_);
   if (video_.bottomRowWrites() != bottomRow) ClockCheck(ClockForm::Refresh);
   return true;
 }
@@ -377,8 +377,10 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   // are kept in a buffer made for them, which never grows.
   bool keeping = kept != nullptr && kept->size_ != 0;
   if (kept) {
-    // Its bytes change: the line must not hold them as they stood.
+    // Its bytes change: the line and the local screen must not hold them
+    // as they stood.
     platform_.line.releaseHeld();
+    if (kept->shownBy_) kept->shownBy_->releaseViews();
     kept->made_ = false;
     kept->bytes_.clear();
     kept->bytes_.reserve(kept->size_);

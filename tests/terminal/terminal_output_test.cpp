@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -386,6 +388,52 @@ TEST(PrintCodedScreen, AMadeScreenSentAgainMakesWhatItsTextsMake) {
     if (emulation != Emulation::Plain) {
       EXPECT_LT(made, int(between.size()) - 1) << int(emulation);
     }
+  }
+}
+
+// The local screen keeps a made screen's bytes where they stand: a kit
+// looked at after every step and one looked at only at the end show the
+// same screen, with made screens shown again and again (more of them than
+// it keeps in place at once), texts between them, a made screen whose texts
+// change or that goes while its bytes are kept, and clears.
+TEST(PrintCodedScreen, AMadeScreenKeptWhereItStandsShowsWhatWasSent) {
+  struct Side {
+    KitHarness h{{.remote = true}};
+    std::string menuText = "@X0E[P]@X07lay";
+    std::vector<CodedText> menu() const { return {{menuText, 20, 5, PcColor::LightGray, PcColor::Black}}; }
+    MadeScreen menuScreen;
+    std::unique_ptr<MadeScreen> title = std::make_unique<MadeScreen>();
+  };
+  const std::string rule = "@X0A" + std::string(70, '-');
+  const std::vector<CodedText> title = {{"@X0FWORD @X0Bof the day", 2, 30, PcColor::White, PcColor::Black},
+                                        {rule, 3, 5, PcColor::White, PcColor::Black}};
+  using Step = void (*)(Side&, const std::vector<CodedText>&);
+  const Step steps[] = {
+      [](Side& s, const std::vector<CodedText>&) { s.h.kit.PrintCodedScreen(s.menuScreen, [&] { return s.menu(); }); },
+      [](Side& s, const std::vector<CodedText>& t) { s.h.kit.PrintCodedScreen(*s.title, [&] { return t; }); },
+      [](Side& s, const std::vector<CodedText>&) { s.h.kit.PrintCoded("@X0Cin between", 7, 9, PcColor::White, PcColor::Blue); },
+      [](Side& s, const std::vector<CodedText>&) {
+        s.menuText += "@X0Bx";
+        s.menuScreen.Forget();
+      },
+      [](Side& s, const std::vector<CodedText>&) { s.title = std::make_unique<MadeScreen>(); },
+      [](Side& s, const std::vector<CodedText>&) { s.h.kit.ClearScreen(); },
+  };
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Side each, end;
+    for (int step = 0; step < 20; ++step) {
+      const Step s = steps[next(uint32_t(std::size(steps)))];
+      s(each, title);
+      s(end, title);
+      (void)each.h.kit.Video();
+    }
+    ASSERT_TRUE(each.h.kit.Video() == end.h.kit.Video()) << round;
+    ASSERT_EQ(each.h.Sent(), end.h.Sent()) << round;
   }
 }
 
