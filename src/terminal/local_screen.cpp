@@ -25,12 +25,22 @@ constexpr size_t kMostKept = 4 * 1024;
 // plain character), or `end`.
 const uint8_t* nextBelow28(const uint8_t* p, const uint8_t* end) {
 #if defined(__SSE2__)
+  const uint8_t* const from = p;
   const __m128i controls = _mm_set1_epi8(27);
   while (end - p >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes));
     if (below != 0) return p + __builtin_ctz(unsigned(below));
     p += 16;
+  }
+  // The last few in one block that ends at `end`, when there are sixteen
+  // from `from` on (those before `p` were looked at already).
+  if (p < end && end - from >= 16) {
+    const uint8_t* const q = end - 16;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const int below =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes)) & ~((1 << int(p - q)) - 1);
+    return below != 0 ? q + __builtin_ctz(unsigned(below)) : end;
   }
 #endif
   while (p < end && *p >= 28) ++p;

@@ -4,6 +4,7 @@
 // travel the same road, so the local screen interprets exactly what the
 // caller's terminal receives.
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -57,10 +58,22 @@ bool movesByCommand(Emulation e) { return e == Emulation::Ansi || e == Emulation
 
 // A number's decimal digits at `out` (NumberText's), the end; a row or
 // column of the screen is one or two digits.
+constexpr std::array<char, 200> kTwoDigits = [] {
+  std::array<char, 200> digits{};
+  for (int n = 0; n < 100; ++n) {
+    digits[size_t(2 * n)] = char('0' + n / 10);
+    digits[size_t(2 * n + 1)] = char('0' + n % 10);
+  }
+  return digits;
+}();
+
 char* putNumber(char* out, int n) {
-  if (n >= 0 && n < 100) {
-    if (n >= 10) *out++ = char('0' + n / 10);
-    *out++ = char('0' + n % 10);
+  if (n >= 10 && n < 100) {
+    std::memcpy(out, kTwoDigits.data() + 2 * n, 2);
+    return out + 2;
+  }
+  if (n >= 0 && n < 10) {
+    *out++ = char('0' + n);
     return out;
   }
   return std::to_chars(out, out + 11, n).ptr;
@@ -106,6 +119,22 @@ const char* copyPlain(const char* from, const char* end, char*& out) {
     }
     p += 16;
     o += 16;
+  }
+  // The last few in one block that ends with the text, when it has sixteen
+  // from `from` on: the bytes it has copied already are copied again as
+  // they are.
+  if (p < end && end - from >= 16) {
+    const char* const q = end - 16;
+    const int done = int(p - q);
+    o -= done;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    const int found = _mm_movemask_epi8(
+                          _mm_or_si128(_mm_cmpeq_epi8(bytes, codes), _mm_cmpeq_epi8(_mm_min_epu8(bytes, controls), bytes))) &
+                      ~((1 << done) - 1);
+    const int n = found != 0 ? __builtin_ctz(unsigned(found)) : 16;
+    out = o + n;
+    return q + n;
   }
 #endif
   // The last few one by one.

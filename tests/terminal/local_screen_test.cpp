@@ -307,6 +307,19 @@ TEST(LocalScreen, TextsKeptForLaterGiveTheSameScreenAsTextsRenderedAtOnce) {
   }
 }
 
+// A byte that may change the colour is found wherever it stands among
+// plain characters, which the screen looks at sixteen at a time.
+TEST(LocalScreen, KeepsColourFindsAByteThatMayChangeItWhereverItStands) {
+  Screen screen(true, kLastTextRow);
+  for (size_t length = 0; length <= 40; ++length)
+    for (size_t at = 0; at <= length; ++at)
+      for (const char c : {'\x1b', '\f', '\r', 'x'}) {
+        std::string text(length, char(0xB1));
+        text.insert(at, 1, c);
+        EXPECT_EQ(screen.screen.keepsColour(text), c == '\r' || c == 'x') << length << " " << at << " " << int(c);
+      }
+}
+
 TEST(LocalScreen, ResetAndClearKeepStatusRows) {
   Screen s;
   s.screen.render("text" + E + "[1;33;44m" + E + "[10;10Hmore");

@@ -173,6 +173,26 @@ TEST(PrintCoded, TurnsColourCodesIntoColourCommandsAndSendsTheMoveAndTheTextAsOn
   }
 }
 
+// A colour code or a byte that keeps the colour, wherever it stands among
+// plain characters (the kit takes them sixteen at a time), makes what it
+// stands for.
+TEST(PrintCoded, MakesEachCodeAndControlWhereverItStands) {
+  const std::string specials[] = {"@X1E", "\r", "\n", "\t", "\b", "@", "@X", "x"};
+  for (size_t length = 0; length <= 36; ++length)
+    for (size_t at = 0; at <= length; ++at)
+      for (const std::string& special : specials) {
+        std::string text(length, 'a');
+        text.insert(at, special);
+        KitHarness h({.remote = true});
+        const std::string before = h.Sent();
+        const std::string colour = h.kit.ColorSequence(PcColor::White, PcColor::Black);
+        h.kit.PrintCoded(text, 3, 7, PcColor::White, PcColor::Black);
+        int attribute = 15;
+        ASSERT_EQ(h.Sent().substr(before.size()), colour + ESC + "[3;7H" + AnsiFromColorCodes(text, attribute))
+            << length << " " << at << " " << special;
+      }
+}
+
 TEST(PrintCoded, RendersTheSameTextOnTheLocalScreen) {
   KitHarness h;
   h.kit.PrintCoded("@X0EWORD@X1F!", 3, 5, PcColor::LightGray, PcColor::Black);
