@@ -129,11 +129,12 @@ void Terminal::EndIfTimeExpired() {
 std::string Terminal::PollKey() {
   ClockCheck(ClockForm::Refresh);
   if (auto key = ReadConsoleKey()) return key->text;
-  if (LineCharWaiting()) {
-    const int c = ReadLineChar();
-    if (c >= 0) return std::string(1, char(c));
-  }
-  return {};
+  // The caller's next key, taken through the filter once.
+  TakeLineBytes(false);
+  if (lineAside_.empty()) return {};
+  std::string key(1, lineAside_.front());
+  lineAside_.erase(0, 1);
+  return key;
 }
 
 int Terminal::KeyReady() {
@@ -215,7 +216,8 @@ std::string Terminal::WaitValidKey(std::string_view valid) {
     // sysop's Alt keys work here too (Alt-X at the main menu ends a call).
     EndIfLineGone();
     console_.SysopCommands();
-    const std::string key = upperAscii(PollKey());
+    std::string key = PollKey();
+    for (char& c : key) c = upperAscii(c);
     EndIfTimeExpired();
     if (!key.empty()) {
       if (valid.find(key) != std::string_view::npos) return key;
