@@ -143,13 +143,8 @@ const char* copyPlain(const char* from, const char* end, char*& out) {
   return p;
 }
 
-// PrintCoded hands a screen's bytes on whenever this many are made, so its
-// buffer stays small however large the screen.
-constexpr size_t kHandedOnAt = 1024;
-
-}  // namespace
-
-char* PutAnsiColorChange(char* out, uint8_t& attribute, int fg, int bg) {
+// PutAnsiColorChange, inlined where every text of a screen makes one.
+[[gnu::always_inline]] inline char* putAnsiColorChange(char* out, uint8_t& attribute, int fg, int bg) {
   // Each piece has a fixed length: the bold and the reset four bytes, a
   // foreground or background five.
   auto put = [&out](std::string_view piece, size_t length) {
@@ -177,6 +172,16 @@ char* PutAnsiColorChange(char* out, uint8_t& attribute, int fg, int bg) {
   }
   attribute = a;
   return out;
+}
+
+// PrintCoded hands a screen's bytes on whenever this many are made, so its
+// buffer stays small however large the screen.
+constexpr size_t kHandedOnAt = 1024;
+
+}  // namespace
+
+char* PutAnsiColorChange(char* out, uint8_t& attribute, int fg, int bg) {
+  return putAnsiColorChange(out, attribute, fg, bg);
 }
 
 void AppendAnsiColorChange(std::string& seq, int current, int fg, int bg) {
@@ -429,7 +434,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     return out.data() + made;
   };
   auto colour = [&](char* p, int f, int b) {
-    if (ansi) return PutAnsiColorChange(p, attribute, f, b);
+    if (ansi) return putAnsiColorChange(p, attribute, f, b);
     // AVATAR: the colour the local screen takes from the command, if any.
     char* const from = p;
     p = putAvatarColorChange(p, attribute, f, b);
