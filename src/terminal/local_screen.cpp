@@ -210,7 +210,7 @@ size_t LocalScreen::keptSequence(const uint8_t* start, const uint8_t* end, uint8
 }
 
 bool LocalScreen::keepsColour(std::string_view text) const {
-  if (nothingKept() && parser_.state() != ScreenParser::State::Ground) return false;
+  if (!betweenSequences()) return false;
   const auto* p = reinterpret_cast<const uint8_t*>(text.data());
   const auto* end = p + text.size();
   for (p = nextBelow28(p, end); p < end; p = nextBelow28(p + 1, end))

@@ -51,6 +51,9 @@ class LocalScreen : private ScreenSink {
   // backspace or a tab.  So the colour a cursor move or colour change after
   // it finds is the one before it.
   bool keepsColour(std::string_view text) const;
+  // The part of keepsColour() that does not depend on the text: the next
+  // text comes to the parser in its ground state.
+  bool betweenSequences() const { return !nothingKept() || parser_.state() == ScreenParser::State::Ground; }
   // Whether a byte below 28 may stand in such a text (every byte from 28
   // on may).
   static bool keepsColourBelow28(uint8_t c) {

@@ -252,14 +252,20 @@ class Terminal final : private ConsoleKit {
   // The colour change and the cursor move that SetColor and GotoRowCol
   // send in ANSI or AVATAR, added to `out`.
   void AppendColorSequence(std::string& out, int current, int fg, int bg) const;
-  // PrintCoded's ways: a run of texts taken whole (the first of them
-  // TakenWhole; how many it took), or one text piece by piece.
-  bool TakenWhole(std::string_view text) const;
+  // PrintCoded's ways: a run of texts taken whole, or one text piece by
+  // piece.  A text goes whole when its cursor move is a command and the
+  // text itself leaves the colour alone (LocalScreen::keepsColour).  Whole
+  // texts may be tried while the local screen is between sequences
+  // (MayTakeWhole).
+  bool MayTakeWhole() const;
   // PrintCodedScreen with the first clock check's finding when it has been
   // made, and the bytes kept in `made` when they all come out whole.
   void PrintCodedTexts(std::span<const CodedText> texts, std::optional<CallerClock::Finding> finding,
                        MadeScreen* made);
-  size_t PrintCodedWhole(std::span<const CodedText> texts, std::optional<CallerClock::Finding> finding,
+  // The run of texts from the first that go whole, made and sent; how many.
+  // None when the first does not go whole: `found` then holds the clock
+  // check's finding, for the text to go piece by piece with.
+  size_t PrintCodedWhole(std::span<const CodedText> texts, std::optional<CallerClock::Finding>& found,
                          MadeScreen* made);
   // Sends what `made` holds when it comes out the same now; otherwise the
   // clock check's finding, if it was made.

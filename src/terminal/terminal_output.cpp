@@ -335,20 +335,16 @@ void Terminal::ShowLocal(std::string_view text) { screen_.renderLater(text); }
 
 std::string Terminal::NumberText(long value) { return std::to_string(value); }
 
-void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
-  if (!TakenWhole(text)) {
-    PrintCodedPieceByPiece(text, row, col, fg, bg, std::nullopt);
-    return;
-  }
-  const CodedText one{text, row, col, fg, bg};
-  PrintCodedWhole({&one, 1}, std::nullopt, nullptr);
-}
+bool Terminal::MayTakeWhole() const { return movesByCommand(settings_.emulation) && screen_.betweenSequences(); }
 
 // A text goes whole (with its colour change and cursor move, in one send
 // and one text for the local screen) when its cursor move is a command and
 // the text itself leaves the colour alone; the others go piece by piece.
-bool Terminal::TakenWhole(std::string_view text) const {
-  return movesByCommand(settings_.emulation) && screen_.keepsColour(text);
+void Terminal::PrintCoded(std::string_view text, int row, int col, PcColor fg, PcColor bg) {
+  const CodedText one{text, row, col, fg, bg};
+  std::optional<CallerClock::Finding> finding;
+  if (MayTakeWhole() && PrintCodedWhole({&one, 1}, finding, nullptr) == 1) return;
+  PrintCodedPieceByPiece(text, row, col, fg, bg, finding);
 }
 
 void Terminal::PrintCodedScreen(std::span<const CodedText> texts) { PrintCodedTexts(texts, std::nullopt, nullptr); }
@@ -357,10 +353,11 @@ void Terminal::PrintCodedTexts(std::span<const CodedText> texts, std::optional<C
                                MadeScreen* made) {
   for (size_t i = 0; i < texts.size();) {
     const CodedText& t = texts[i];
-    if (TakenWhole(t.text)) {
-      // Only a screen made whole in one run, from its first text on, is
-      // kept.
-      i += PrintCodedWhole(texts.subspan(i), finding, i == 0 ? made : nullptr);
+    // Only a screen made whole in one run, from its first text on, is
+    // kept.
+    const size_t whole = MayTakeWhole() ? PrintCodedWhole(texts.subspan(i), finding, i == 0 ? made : nullptr) : 0;
+    if (whole > 0) {
+      i += whole;
     } else {
       PrintCodedPieceByPiece(t.text, t.row, t.col, t.fg, t.bg, finding);
       ++i;
@@ -377,7 +374,7 @@ void Terminal::PrintCodedTexts(std::span<const CodedText> texts, std::optional<C
 // they take them together.
 bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>& finding) {
   if (!made.made_ || made.bytes_.empty() || made.start_ != starts_ || made.from_ != CurrentAttribute() ||
-      !movesByCommand(settings_.emulation) || !screen_.keepsColour({}))
+      !MayTakeWhole())
     return false;
   finding = clock_.Check(ClockForm::Refresh, clock_.Bios());
   if (*finding != CallerClock::Finding::Nothing) return false;
@@ -401,9 +398,15 @@ bool Terminal::SentAsMade(MadeScreen& made, std::optional<CallerClock::Finding>&
 // texts of one screen: nothing in between waits, so each would find the
 // same tick and nothing changed, unless the texts wrote the bottom row (a
 // window that covers it), which one check repairs.
-size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional<CallerClock::Finding> found,
+//
+// The first text is looked at as it is made, like the others: only a
+// finding to act on (which sends its colour change first) or a screen to
+// keep has it looked at before anything is done.
+size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional<CallerClock::Finding>& found,
                                  MadeScreen* kept) {
-  const CallerClock::Finding finding = found ? *found : clock_.Check(ClockForm::Refresh, clock_.Bios());
+  if (!found) found = clock_.Check(ClockForm::Refresh, clock_.Bios());
+  const CallerClock::Finding finding = *found;
+  if ((finding != CallerClock::Finding::Nothing || kept) && !screen_.keepsColour(texts[0].text)) return 0;
   uint8_t attribute = uint8_t(CurrentAttribute());
   // A screen is kept only when what it sends does not depend on the clock.
   if (finding != CallerClock::Finding::Nothing) kept = nullptr;
@@ -424,6 +427,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   }
   size_t total = 0;
   const bool ansi = settings_.emulation == Emulation::Ansi;
+  const bool avatar = settings_.emulation == Emulation::Avatar;
   // The bytes are made in the kit's own buffer, taken for the time (a text
   // sent meanwhile would find it empty).  Its size is the most it has held;
   // `made` bytes of it are the screen's so far.
@@ -446,7 +450,9 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   auto handOn = [&]() __attribute__((always_inline)) {
     const std::string_view bytes(out.data(), made);
     SendRemote(bytes);
-    screen_.keep(bytes, attribute);
+    // AVATAR's lead byte stands in no text that goes whole: only its
+    // colour changes and cursor moves bring it.
+    screen_.keep(bytes, attribute, avatar);
     total += bytes.size();
     // Bytes that do not fit (made from another colour) are not kept; their
     // number is, for the next time.
@@ -454,7 +460,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     if (keeping) {
       kept->bytes_.append(bytes);
       kept->attributeAfter_ = attribute;
-      kept->avatarCodes_ = kept->avatarCodes_ || bytes.find(char(kAvatarLead)) != std::string_view::npos;
+      kept->avatarCodes_ = avatar;
     }
     made = 0;
   };
@@ -472,9 +478,8 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
       p = out.data();
     }
     p = PutGoto(p, t.row, t.col);
-    // The text between codes goes out as it stands; a text after the first
-    // that may change the colour itself ends the run, and goes piece by
-    // piece (the first was found to keep it).
+    // The text between codes goes out as it stands; a text that may change
+    // the colour itself ends the run, and goes piece by piece.
     const char* s = t.text.data();
     const char* const end = s + t.text.size();
     while (s < end) {
