@@ -42,6 +42,9 @@ class CallerKeyFilter {
   std::optional<uint64_t> deadline() const;
   // Forgets an ESC or a sequence in progress (the caller's input flushed).
   void clear() { state_ = State::Text; }
+  // The byte is the key it is, whenever it comes: no ESC or sequence is in
+  // progress, and it begins none.
+  bool PassesAsItIs(uint8_t byte) const { return state_ == State::Text && byte != 0x1B; }
 
  private:
   enum class State : uint8_t { Text, Escape, Csi, CsiBracket, Ss3, Mouse };

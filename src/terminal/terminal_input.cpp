@@ -129,7 +129,13 @@ void Terminal::EndIfTimeExpired() {
 std::string Terminal::PollKey() {
   ClockCheck(ClockForm::Refresh);
   if (auto key = ReadConsoleKey()) return key->text;
-  // The caller's next key, taken through the filter once.
+  // The caller's next key, taken through the filter once; a byte the filter
+  // passes as it is needs no more than that.
+  if (lineAside_.empty() && lineInUse_ && platform_.line.charWaiting()) {
+    const int c = platform_.line.readChar();
+    if (c >= 0 && callerKeys_.PassesAsItIs(uint8_t(c))) return std::string(1, char(c));
+    if (c >= 0) callerKeys_.feed(uint8_t(c), platform_.clock.now(), lineAside_);
+  }
   TakeLineBytes(false);
   if (lineAside_.empty()) return {};
   std::string key(1, lineAside_.front());
