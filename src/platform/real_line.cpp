@@ -197,7 +197,6 @@ void StreamLine::writeHeld() {
   }
   ++writeCalls_;
   const int err = errno;
-  if (n > 0) stallFrom_ = now();
   if (n > 0 && size_t(n) == outputWaiting()) {
     out_.clear();
     outHead_ = 0;
@@ -205,6 +204,7 @@ void StreamLine::writeHeld() {
     return;
   }
   // What did not leave waits in the queue, in order.
+  if (n > 0) stallFrom_ = now();
   releaseHeld();
   if (n > 0) outHead_ += size_t(n);
   errno = err;
@@ -218,7 +218,9 @@ void StreamLine::writeWaiting() {
     ++writeCalls_;
     if (n > 0) {
       outHead_ += size_t(n);
-      stallFrom_ = now();
+      // The count only matters while output waits: a write that takes all
+      // of it needs no clock.
+      if (outputPending()) stallFrom_ = now();
       continue;
     }
     if (n < 0 && errno == EINTR) {
