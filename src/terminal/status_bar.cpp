@@ -40,6 +40,23 @@ void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
     if (minutes == timeFieldMinutes_ && shown == timeFieldShown_) return;
     Settle();
   }
+  if (fieldDue_) {
+    // A field not yet written: another one takes its place, unless the cells
+    // of the one due that the other leaves would differ from those there
+    // now, when the one due is written first.
+    if (minutes == timeFieldMinutes_ && shown == timeFieldShown_) return;
+    const std::string due = timeField_;
+    MakeTimeField(minutes, shown);
+    if (due.size() <= timeField_.size() ||
+        video_.holds(25, 72 + int(timeField_.size()), std::string_view(due).substr(timeField_.size()), Attribute()))
+      return;
+    const std::string next = std::move(timeField_);
+    timeField_ = due;
+    Settle();
+    timeField_ = next;
+    fieldDue_ = true;
+    return;
+  }
   if (!timeField_.empty() && minutes == timeFieldMinutes_ && shown == timeFieldShown_) {
     if (video_.bottomRowWrites() == timeFieldWrites_) return;
     if (video_.holds(25, 72, timeField_, Attribute())) {
@@ -47,9 +64,9 @@ void StatusBar::WriteTimeField(int64_t secondsLeft, bool paused) {
       return;
     }
   }
+  // Written when the screen is next looked at, as a redraw is.
   MakeTimeField(minutes, shown);
-  Put(25, 72, timeField_);
-  timeFieldWrites_ = video_.bottomRowWrites();
+  fieldDue_ = true;
 }
 
 // Every screen's clear redraws the bar, but the field's text changes once
@@ -68,9 +85,11 @@ void StatusBar::Redraw() {
 }
 
 void StatusBar::Settle() {
-  if (!redrawDue_) return;
-  redrawDue_ = false;
-  RedrawNow();
+  if (!redrawDue_ && !fieldDue_) return;
+  if (redrawDue_) {
+    redrawDue_ = false;
+    RedrawNow();
+  }
   if (fieldDue_) {
     fieldDue_ = false;
     Put(25, 72, timeField_);

@@ -44,7 +44,7 @@ class StatusBar {
   // The time field is still in place, as last written, on an untouched
   // bottom row.
   bool TimeFieldInPlace() const {
-    if (redrawDue_) return fieldDue_ && !timeField_.empty();
+    if (redrawDue_ || fieldDue_) return fieldDue_ && !timeField_.empty();
     return !timeField_.empty() && video_.bottomRowWrites() == timeFieldWrites_;
   }
   // Redraw() when the time field is to show what it was last written with
@@ -81,7 +81,7 @@ class StatusBar {
   int64_t timeFieldShown_ = 0;
   uint64_t timeFieldWrites_ = 0;  // the bottom row's count just after it
   // A redraw not yet written, and whether the time field (as held above)
-  // is to be written after it.
+  // is to be written (after the redraw, if one is due).
   bool redrawDue_ = false;
   bool fieldDue_ = false;
   bool noteShown_ = false;

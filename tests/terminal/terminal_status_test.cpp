@@ -167,6 +167,42 @@ TEST(StatusBar, DrawnWhenLookedAtShowsWhatItShowsDrawnAtOnce) {
   }
 }
 
+// The time field waits, like the bar's redraw, until the screen is looked
+// at: a bar looked at after every field and one looked at only at the end
+// hold the same cells, also when a longer field (the paused text) came and
+// went in between and left its end in place, or did not.
+TEST(StatusBar, ATimeFieldWrittenWhenLookedAtLeavesWhatFieldsWrittenAtOnceLeave) {
+  struct Field {
+    int64_t secondsLeft;
+    bool paused;
+  };
+  const std::vector<std::vector<Field>> runs = {
+      {{600, false}, {540, false}, {480, false}},
+      {{300, false}, {300, true}, {240, false}},
+      {{300, false}, {300, true}, {300, false}, {300, true}},
+      {{6000, false}, {300, true}, {5940, false}, {5880, false}},
+  };
+  KitSettings settings = fake::TypicalKitSettings();
+  settings.timePaused = " Paused time";  // longer than any minutes shown
+  for (size_t r = 0; r < runs.size(); ++r) {
+    VideoBuffer eachVideo, endVideo;
+    StatusBar each(eachVideo, settings), end(endVideo, settings);
+    for (StatusBar* bar : {&each, &end}) {
+      bar->Start(23, true);
+      bar->Redraw();
+      bar->Settle();
+    }
+    for (const Field& f : runs[r]) {
+      each.WriteTimeField(f.secondsLeft, f.paused);
+      each.Settle();
+      end.WriteTimeField(f.secondsLeft, f.paused);
+    }
+    end.Settle();
+    EXPECT_EQ(eachVideo.rowText(25), endVideo.rowText(25)) << r;
+    EXPECT_TRUE(eachVideo == endVideo) << r;
+  }
+}
+
 TEST(ClockCheck, MinutesLeftCountsFromTheAllowance) {
   KitHarness h;
   EXPECT_EQ(h.kit.MinutesLeft(), 20);
