@@ -226,9 +226,12 @@ std::string Terminal::WaitValidKey(std::string_view valid) {
     for (char& c : key) c = upperAscii(c);
     EndIfTimeExpired();
     if (!key.empty()) {
-      if (key.size() == 1 ? std::count(valid.begin(), valid.end(), key[0]) != 0
-                          : valid.find(key) != std::string_view::npos)
+      if (key.size() == 1) {
+        for (const char v : valid)
+          if (v == key[0]) return key;
+      } else if (valid.find(key) != std::string_view::npos) {
         return key;
+      }
       continue;  // ignored; the next key is looked at at once
     }
     // Inactivity is not watched on this prompt.
