@@ -181,6 +181,25 @@ void LocalScreen::renderLater(std::string_view text) {
   if (keptSize() > kMostKept) settle();
 }
 
+void LocalScreen::clearLater(bool ansi) {
+  if (bottom_ >= VideoBuffer::kRows || !betweenSequences()) {
+    render(ansi ? "\x1b[0m\x1b[2J" : "\f");
+    return;
+  }
+  // As renderLater() takes it: the window is cleared in 7 after the reset
+  // (a form feed clears it in the colour it sets itself), the insert mode
+  // stays, and only the clear is kept.
+  const bool insert = nothingKept() ? insert_ : keptInsert_;
+  const uint8_t attributeAtClear = ansi ? 7 : attribute();
+  kept_.clear();
+  dropViews();
+  attribute_ = attributeAtClear;
+  insert_ = insert;
+  kept_.append(ansi ? "\x1b[2J" : "\f");
+  keptAttribute_ = ansi ? 7 : 3;
+  keptInsert_ = insert;
+}
+
 // An ESC [ sequence that the fast path of draw() carries out, whole in the
 // text: a cursor move leaves the colour, a colour change makes `attribute`
 // what it would make the screen's.  The bytes it takes, or 0 for any other.

@@ -83,6 +83,10 @@ class LocalScreen : private ScreenSink {
   // their owner may change them or let them go.
   void releaseViews();
 
+  // renderLater() of the kit's clear of the screen: ESC [ 0 m ESC [ 2 J
+  // (ANSI) or a form feed, whose effect is known without looking at it.
+  void clearLater(bool ansi);
+
   // Renders what renderLater() kept.  A look at the screen may do it, so
   // it counts as const: drawing the kept texts changes nothing the screen
   // shows, only when its cells are written.

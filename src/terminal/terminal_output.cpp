@@ -267,7 +267,10 @@ void Terminal::EraseBack(int count) {
 }
 
 void Terminal::ClearScreen() {
-  SendText(settings_.emulation == Emulation::Ansi ? kAnsiClear : kFormFeed);
+  const bool ansi = settings_.emulation == Emulation::Ansi;
+  SendRemote(ansi ? kAnsiClear : kFormFeed);
+  screen_.clearLater(ansi);
+  ClockCheck(ClockForm::Refresh);
   ClockCheck(ClockForm::Refresh);
   ClockCheck(ClockForm::Redraw);
 }

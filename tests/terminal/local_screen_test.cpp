@@ -320,6 +320,31 @@ TEST(LocalScreen, KeepsColourFindsAByteThatMayChangeItWhereverItStands) {
       }
 }
 
+// The kit's clear, kept without being looked at, leaves the screen as
+// its bytes kept for later do, after whatever came before it.
+TEST(LocalScreen, TheKitsClearKeptLeavesWhatItsBytesLeave) {
+  std::mt19937 random(11);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int round = 0; round < 300; ++round) {
+    const bool ansi = round % 2 == 0;
+    const int lastTextRow = round % 5 == 0 ? 25 : kLastTextRow;
+    Screen sent(true, lastTextRow), clear(true, lastTextRow);
+    const std::string before = randomStream(random, pick(0, 4)) + (pick(0, 2) == 0 ? bytes({22, 9}) : "");
+    sent.screen.renderLater(before);
+    clear.screen.renderLater(before);
+    sent.screen.renderLater(ansi ? E + "[0m" + E + "[2J" : "\f");
+    clear.screen.clearLater(ansi);
+    ASSERT_EQ(sent.screen.attribute(), clear.screen.attribute()) << round;
+    const std::string after = randomStream(random, pick(0, 3));
+    sent.screen.renderLater(after);
+    clear.screen.renderLater(after);
+    ASSERT_TRUE(sent.screen.video() == clear.screen.video()) << round;
+    ASSERT_EQ(sent.screen.insertMode(), clear.screen.insertMode()) << round;
+    ASSERT_EQ(sent.screen.attribute(), clear.screen.attribute()) << round;
+    ASSERT_EQ(sent.screen.row(), clear.screen.row()) << round;
+  }
+}
+
 TEST(LocalScreen, ResetAndClearKeepStatusRows) {
   Screen s;
   s.screen.render("text" + E + "[1;33;44m" + E + "[10;10Hmore");
