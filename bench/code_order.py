@@ -163,7 +163,7 @@ def input_sections(map_path):
                 found.append((int(m.group(3), 16), int(m.group(4), 16), m.group(1), m.group(5).strip()))
             else:
                 pending = m.group(1)  # a long name: its place is on the next line
-    return sorted(s for s in found if s[1] > 0)
+    return sorted(s for s in found if s[0] > 0 and s[1] > 0)  # (address 0: discarded)
 
 
 def pattern(section, origin):

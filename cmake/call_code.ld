@@ -4,7 +4,6 @@ SECTIONS
 {
   .text.call :
   {
-    *libstdc++.a:cp-demangle.o(.text)
     *main.cpp.o(.text.unlikely)
     *libvorda_session.a:door.cpp.o(.text.unlikely._ZN5vorda12_GLOBAL__N_111admitCallerERNS_8TerminalERNS_7RecordsERKNS_10DoorConfigERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *libvorda_session.a:door.cpp.o(.text.unlikely._ZN5vorda7RunCallERNS_8PlatformERKNS_13StartupResultERKNS_10DoorConfigE)
@@ -528,9 +527,12 @@ SECTIONS
     *libc.a:strrchr-sse2.o(.text)
     *libc.a:strcspn-generic.o(.text)
     *libvorda_terminal.a:terminal_input.cpp.o(.text._ZN5vorda8Terminal13SetInputAsideEb)
-    *libc.a:pthread_mutex_lock.o(.text)
     *libc.a:dl-object.o(.text)
-    *libc.a:pthread_mutex_unlock.o(.text)
+    *libvorda_platform.a:real_line.cpp.o(.text._ZN5vorda10StreamLine8sendHeldESt17basic_string_viewIcSt11char_traitsIcEE)
+    *libc.a:writev.o(.text)
+    *libc.a:sendmsg.o(.text)
+    *libvorda_platform.a:real_line.cpp.o(.text._ZN5vorda10StreamLine9writeHeldEv)
+    *libc.a:pthread_mutex_lock.o(.text)
     *libc.a:strcmp-avx2.o(.text.avx)
     *libc.a:strcmp-avx2-rtm.o(.text.avx.rtm)
     *libc.a:strcmp-evex.o(.text.evex)
@@ -538,11 +540,8 @@ SECTIONS
     *libc.a:strcmp-sse2-unaligned.o(.text)
     *libc.a:strcmp-sse4_2.o(.text.sse4.2)
     *libc.a:dl-setup_hash.o(.text)
+    *libc.a:pthread_mutex_unlock.o(.text)
     *libc.a:dl-lookup.o(.text)
-    *libvorda_platform.a:real_line.cpp.o(.text._ZN5vorda10StreamLine8sendHeldESt17basic_string_viewIcSt11char_traitsIcEE)
-    *libc.a:writev.o(.text)
-    *libc.a:sendmsg.o(.text)
-    *libvorda_platform.a:real_line.cpp.o(.text._ZN5vorda10StreamLine9writeHeldEv)
   }
 }
 INSERT BEFORE .text;
