@@ -467,8 +467,9 @@ struct Target {
 
 // Where a symbolic link whose file is missing points: the path it holds,
 // through any further links, with its directory written out in full.  The
-// link itself when it leads nowhere that can be named.
-std::string danglingLinkTarget(const std::string& link) {
+// link itself when it leads nowhere that can be named.  (Not inlined: its
+// buffer would put a page into the frame of every replacement's lookup.)
+[[gnu::noinline]] std::string danglingLinkTarget(const std::string& link) {
   std::string path = link;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st;

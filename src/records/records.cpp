@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/files.h"
 #include "records/data_file.h"
@@ -27,6 +28,9 @@ Records::Records(Terminal& terminal, RecordsSettings settings)
 void Records::TakeTable(ScoreTable table) {
   standingsScreen_.Forget();
   table_ = std::move(table);
+  tableMade_ = true;
+  tableBytes_ = {};
+  rowGiven_.reset();
   // A table of another week (another node has begun a new one since this
   // call loaded its own) brings its own champion and week to the page.
   if (std::floor(table_.rows[1].WeekOf) != std::floor(pageWeekStart_)) {
@@ -41,7 +45,39 @@ void Records::Show(const Shown& shown) {
 
 std::string Records::DataFilePath(std::string_view name) const { return DataPath(settings_.dataDir, name); }
 
-int Records::FindPlayerRow() const { return vorda::FindPlayerRow(table_, settings_.userName); }
+int Records::FindPlayerRow() const {
+  if (!tableMade_)
+    return rowGiven_ ? FindPlayerRowInFile(tableBytes_, settings_.userName, &rowGiven_->second, rowGiven_->first)
+                     : FindPlayerRowInFile(tableBytes_, settings_.userName);
+  return vorda::FindPlayerRow(table_, settings_.userName);
+}
+
+PlayerRecord Records::Row(int r) const {
+  if (tableMade_) return table_.rows.at(size_t(r));
+  if (rowGiven_ && rowGiven_->first == r) return rowGiven_->second;
+  return DecodeScoreRow(tableBytes_, r, settings_.dates.WeekStart, settings_.dates.Today);
+}
+
+void Records::SetRow(int r, const PlayerRecord& row) {
+  standingsScreen_.Forget();
+  if (tableMade_) {
+    table_.rows.at(size_t(r)) = row;
+    return;
+  }
+  if (r < 1 || r > ScoreTable::kRows) throw std::out_of_range("score table row " + std::to_string(r));
+  rowGiven_.emplace(r, row);
+}
+
+ScoreTable& Records::madeTable() {
+  if (!tableMade_) {
+    table_ = DecodeScoreTable(tableBytes_, settings_.dates.WeekStart, settings_.dates.Today);
+    if (rowGiven_) table_.rows[size_t(rowGiven_->first)] = std::move(rowGiven_->second);
+    tableMade_ = true;
+    tableBytes_ = {};
+    rowGiven_.reset();
+  }
+  return table_;
+}
 
 bool Records::AwaitLock(FileLock& lock, double seconds, bool lineEndsCall) {
   if (lock.held() || !lock.busy()) return lock.held();
@@ -81,8 +117,12 @@ bool Records::EnsureCurrentWeek() {
   settings_.dates = files.dates;
   standingsScreen_.Forget();
   pageWeekStart_ = settings_.dates.WeekStart;
-  table_ = std::move(*files.table);
-  champion_ = table_.rows[1];
+  // The table is made when it is first used: the first screen needs only
+  // the champion's row and the caller's.
+  tableBytes_ = std::move(files.score);
+  tableMade_ = false;
+  rowGiven_.reset();
+  champion_ = DecodeScoreRow(tableBytes_, 1, settings_.dates.WeekStart, settings_.dates.Today);
   // The letters as found under the lock, already checked: the call deals
   // from them without reading the file again.
   weekLetters_ = DecodeLettersFile(files.letters);
@@ -195,6 +235,9 @@ Records::Stored Records::UpdateScores(const TurnResult& result) {
       else note("Cannot write the score file " + error + "; this call's result was not stored");
       standingsScreen_.Forget();
       table_ = stored ? std::move(loaded.table) : std::move(asFound);
+      tableMade_ = true;
+      tableBytes_ = {};
+      rowGiven_.reset();
     }
     WriteBulletins(shown);
   }
@@ -276,7 +319,7 @@ void Records::ShowStandings() {
   term_.ClearScreen();
   std::optional<StandingsPage> page;
   term_.PrintCodedScreen(standingsScreen_, [&] {
-    page.emplace(champion_, table_, pageWeekStart_, true);
+    page.emplace(champion_, madeTable(), pageWeekStart_, true);
     std::array<CodedText, kStandingsLines> lines;
     for (int k = 1; k <= kStandingsLines; ++k)
       lines[size_t(k - 1)] = {page->line(k - 1), k, 1, PcColor::Black, PcColor::Black};
@@ -286,7 +329,7 @@ void Records::ShowStandings() {
 
 void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
   const bool colour = target != StandingsTarget::AsciiBulletin;
-  StandingsPage page(champion_, table_, pageWeekStart_, colour);
+  StandingsPage page(champion_, madeTable(), pageWeekStart_, colour);
   const std::string status =
       (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
   shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, PcColor::Black, PcColor::Black); });

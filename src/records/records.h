@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,8 +70,13 @@ class Records {
   // standings page from the next look at it on.
   ScoreTable& table() {
     standingsScreen_.Forget();
-    return table_;
+    return madeTable();
   }
+  // Row r (1..75) of the table, and the row given in its place (in memory
+  // only; the score update writes it).  Neither makes the table: the start
+  // takes the caller's row before the first screen, which needs no more.
+  PlayerRecord Row(int r) const;
+  void SetRow(int r, const PlayerRecord& row);
   // The call's dates: as at start-up, or those of the new week that began
   // before EnsureCurrentWeek took the lock.
   const CallDates& dates() const { return settings_.dates; }
@@ -131,9 +137,15 @@ class Records {
 
   Terminal& term_;
   RecordsSettings settings_;
-  // No rows until the score file is read: a start makes no table of empty
-  // records only to replace it.
+  // The table, made at its first use (madeTable) from the score file's
+  // bytes read at start-up and the row the call gave in its place until
+  // then.  No rows until the score file is read: a start makes no table of
+  // empty records only to replace it.
+  ScoreTable& madeTable();
   ScoreTable table_{{}};
+  std::string tableBytes_;
+  bool tableMade_ = true;
+  std::optional<std::pair<int, PlayerRecord>> rowGiven_;
   PlayerRecord champion_;  // record 1 as loaded at start-up
   double pageWeekStart_ = 0;  // the week the standings page is of
   std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
