@@ -49,16 +49,17 @@ DosName splitDosName(std::string_view name) {
   auto isSep = [](char c) { return c == '/' || c == '\\'; };
   out.absolute = !name.empty() && isSep(name.front());
   out.trailingSeparator = !name.empty() && isSep(name.back());
-  std::string part;
-  for (char c : name) {
-    if (isSep(c)) {
-      if (!part.empty()) out.parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
+  // Each component made at once from its bytes.
+  for (size_t i = 0; i < name.size();) {
+    if (isSep(name[i])) {
+      ++i;
+      continue;
     }
+    size_t end = i;
+    while (end < name.size() && !isSep(name[end])) ++end;
+    out.parts.emplace_back(name.substr(i, end - i));
+    i = end;
   }
-  if (!part.empty()) out.parts.push_back(std::move(part));
   return out;
 }
 
@@ -103,6 +104,8 @@ enum class OtherCase {
 // The entry of `dir` that `want` names: the exact name when it exists, else
 // a name that differs from it only in case, as `otherCase` says.  When the
 // exact name is there and `exact` is given, *exact is its lstat.
+std::optional<std::string> otherCaseComponent(const std::string& dir, const std::string& want, OtherCase otherCase);
+
 std::optional<std::string> matchComponent(const std::string& dir, const std::string& want,
                                           OtherCase otherCase = OtherCase::FirstOfThem,
                                           std::optional<struct stat>* exact = nullptr) {
@@ -111,6 +114,12 @@ std::optional<std::string> matchComponent(const std::string& dir, const std::str
     if (exact) *exact = st;
     return want;
   }
+  return otherCaseComponent(dir, want, otherCase);
+}
+
+// The entry of `dir` that differs from `want` only in case, as `otherCase`
+// says (the exact name is not there).
+std::optional<std::string> otherCaseComponent(const std::string& dir, const std::string& want, OtherCase otherCase) {
   auto names = listDirectory(dir);
   if (!names) return std::nullopt;
   std::optional<std::string> found;
@@ -131,14 +140,19 @@ std::string resolveParts(const DosName& dn, size_t count, std::optional<struct s
   if (last) last->reset();
   for (size_t i = 0; i < count; ++i) {
     const std::string& part = dn.parts[i];
-    std::string chosen = part;
+    // The component as written, unless only another case of it is there.
+    std::string next = joinPath(path, part);
     if (resolving && part != "." && part != "..") {
-      if (auto m = matchComponent(path, part, OtherCase::FirstOfThem, i + 1 == count ? last : nullptr))
-        chosen = *m;
-      else
+      struct stat st;
+      if (lstat(next.c_str(), &st) == 0) {
+        if (last && i + 1 == count) *last = st;
+      } else if (auto m = otherCaseComponent(path, part, OtherCase::FirstOfThem)) {
+        next = joinPath(path, *m);
+      } else {
         resolving = false;  // nothing below a missing component can match
+      }
     }
-    path = joinPath(path, chosen);
+    path = std::move(next);
   }
   return path;
 }
@@ -911,9 +925,9 @@ FileLock::FileLock(std::string_view lockFileName) {
     path = resolvePath(lockFileName);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
   }
-  path_ = absolutePath(path);
+  path_ = std::move(path);
   if (fd < 0) {
-    error_ = describe(path, errno);
+    error_ = describe(path_, errno);
     return;
   }
   // Whoever can open the lock file can hold it, and every node then waits:
@@ -926,6 +940,8 @@ FileLock::FileLock(std::string_view lockFileName) {
   fd_ = fd;
   TryAgain();
 }
+
+std::string FileLock::path() const { return absolutePath(path_); }
 
 bool FileLock::TryAgain() {
   if (held_) return true;

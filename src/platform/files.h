@@ -180,14 +180,14 @@ class FileLock {
   // it (which one, when the system says); otherwise the reason, naming the
   // lock file.
   const std::string& error() const { return error_; }
-  // The lock file's full path, for messages.
-  const std::string& path() const { return path_; }
+  // The lock file's full path, for messages (worked out only for one).
+  std::string path() const;
 
  private:
   int fd_ = -1;
   bool held_ = false;
   bool busy_ = false;
-  std::string path_;
+  std::string path_;  // as opened
   std::string error_;
 };
 

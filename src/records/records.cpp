@@ -125,7 +125,8 @@ bool Records::EnsureCurrentWeek() {
   champion_ = DecodeScoreRow(tableBytes_, 1, settings_.dates.WeekStart, settings_.dates.Today);
   // The letters as found under the lock, already checked: the call deals
   // from them without reading the file again.
-  weekLetters_ = DecodeLettersFile(files.letters);
+  weekLettersFile_ = std::move(files.letters);
+  weekLetters_ = LettersFileLines(weekLettersFile_);
   lettersLoaded_ = true;
   return true;
 }
@@ -159,7 +160,8 @@ bool Records::LoadWeekLetters() {
     term_.SysopNote("The letters file " + absolutePath(DataFilePath(kLettersFileName)) + " is damaged: " + fault);
     return false;
   }
-  weekLetters_ = DecodeLettersFile(file.content);
+  weekLettersFile_ = file.content;
+  weekLetters_ = LettersFileLines(weekLettersFile_);
   return true;
 }
 

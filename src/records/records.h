@@ -46,6 +46,9 @@ struct RecordsSettings {
 class Records {
  public:
   Records(Terminal& terminal, RecordsSettings settings);
+  // (It keeps views into its own copy of the letters file.)
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
 
   // Makes sure the game directory takes the call's writes (a damaged score
   // file is kept as found and mended), makes the score file and the letters
@@ -148,7 +151,9 @@ class Records {
   std::optional<std::pair<int, PlayerRecord>> rowGiven_;
   PlayerRecord champion_;  // record 1 as loaded at start-up
   double pageWeekStart_ = 0;  // the week the standings page is of
-  std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
+  // The letters file as read, and [weekday 1..7] the day's line in it.
+  std::string weekLettersFile_;
+  std::array<std::string_view, 8> weekLetters_{};
   bool lettersLoaded_ = false;
   // The bytes of the screens that stay the same while the call's table
   // does: made once, sent as they stand at every look after.
