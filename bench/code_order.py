@@ -190,10 +190,12 @@ def main():
     starts = [s[0] for s in sections]
 
     run = set()
-    work = bench.Workdir(SOURCE, games_per_day=1)
-    try:
-        bench.make_week(binary, work)
-        for transport in ("pty", "socket"):
+    # Each call in a game directory of its own, as the benchmark's: the
+    # caller's first call of the week.
+    for transport in ("pty", "socket"):
+        work = bench.Workdir(SOURCE, games_per_day=1)
+        try:
+            bench.make_week(binary, work)
             out = os.path.join(work.path, "callgrind." + transport)
             run_call(binary, work, transport,
                      ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out], 0.3)
@@ -201,12 +203,19 @@ def main():
                 addresses, main_at = addresses_run(profile)
                 if main_at is not None:
                     run |= {a - (main_at - main_symbol) for a in addresses}
-            if shutil.which("perf"):
-                record = os.path.join(work.path, "faults." + transport)
-                run_call(binary, work, transport, ["perf", "record", "-q", "-e", "page-faults", "-c", "1", "-d", "-o", record], 0.02)
-                run |= faulted_code(record, binary)
-    finally:
-        work.cleanup()
+        finally:
+            work.cleanup()
+        if not shutil.which("perf"):
+            continue
+        work = bench.Workdir(SOURCE, games_per_day=1)
+        try:
+            bench.make_week(binary, work)
+            record = os.path.join(work.path, "faults." + transport)
+            run_call(binary, work, transport,
+                     ["perf", "record", "-q", "-e", "page-faults", "-c", "1", "-d", "-o", record], 0.02)
+            run |= faulted_code(record, binary)
+        finally:
+            work.cleanup()
 
     kept = set() if "--fresh" in sys.argv else listed(SCRIPT)
     used = {k for k, (_, _, section, origin) in enumerate(sections) if pattern(section, origin) in kept}
