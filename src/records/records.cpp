@@ -28,9 +28,7 @@ Records::Records(Terminal& terminal, RecordsSettings settings)
 void Records::TakeTable(ScoreTable table) {
   standingsScreen_.Forget();
   table_ = std::move(table);
-  tableMade_ = true;
-  tableBytes_ = {};
-  rowGiven_.reset();
+  forgetTableBytes();
   // A table of another week (another node has begun a new one since this
   // call loaded its own) brings its own champion and week to the page.
   if (std::floor(table_.rows[1].WeekOf) != std::floor(pageWeekStart_)) {
@@ -68,13 +66,17 @@ void Records::SetRow(int r, const PlayerRecord& row) {
   rowGiven_.emplace(r, row);
 }
 
+void Records::forgetTableBytes() {
+  tableMade_ = true;
+  std::string().swap(tableBytes_);  // its memory given back, for what the call makes next
+  rowGiven_.reset();
+}
+
 ScoreTable& Records::madeTable() {
   if (!tableMade_) {
     table_ = DecodeScoreTable(tableBytes_, settings_.dates.WeekStart, settings_.dates.Today);
     if (rowGiven_) table_.rows[size_t(rowGiven_->first)] = std::move(rowGiven_->second);
-    tableMade_ = true;
-    tableBytes_ = {};
-    rowGiven_.reset();
+    forgetTableBytes();
   }
   return table_;
 }
@@ -237,9 +239,7 @@ Records::Stored Records::UpdateScores(const TurnResult& result) {
       else note("Cannot write the score file " + error + "; this call's result was not stored");
       standingsScreen_.Forget();
       table_ = stored ? std::move(loaded.table) : std::move(asFound);
-      tableMade_ = true;
-      tableBytes_ = {};
-      rowGiven_.reset();
+      forgetTableBytes();
     }
     WriteBulletins(shown);
   }

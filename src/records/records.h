@@ -145,6 +145,8 @@ class Records {
   // then.  No rows until the score file is read: a start makes no table of
   // empty records only to replace it.
   ScoreTable& madeTable();
+  // The table in memory is the one the call uses from now on.
+  void forgetTableBytes();
   ScoreTable table_{{}};
   std::string tableBytes_;
   bool tableMade_ = true;
