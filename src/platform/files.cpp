@@ -41,6 +41,16 @@ struct DosName {
   std::vector<std::string> parts;
 };
 
+// A name of one component, as the door's own files mostly are: no
+// separator and no drive letter, so that splitDosName would make it its
+// only part.
+bool singleComponent(std::string_view name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) return false;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return !drive;
+}
+
 DosName splitDosName(std::string_view name) {
   DosName out;
   if (name.size() >= 2 && name[1] == ':' &&
@@ -160,6 +170,7 @@ std::string resolveParts(const DosName& dn, size_t count, std::optional<struct s
 // The path a DOS-style name gives with no component looked up: what
 // resolvePath gives whenever every component is there as written.
 std::string writtenPath(std::string_view name) {
+  if (singleComponent(name)) return std::string(name);
   const DosName dn = splitDosName(name);
   std::string path = dn.absolute ? "/" : "";
   for (const std::string& part : dn.parts) path = joinPath(path, part);
@@ -351,7 +362,7 @@ std::vector<std::string> filesNamedAlike(std::string_view name) {
 namespace {
 
 std::optional<std::string> readStart(std::string_view name, size_t limit, std::string* error,
-                                     unsigned long long* size) {
+                                     unsigned long long* size, bool* missing = nullptr) {
   // Not held by a FIFO or a terminal put in the file's place.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // A file that opens under its name as written is the one the lookup of
@@ -363,7 +374,8 @@ std::optional<std::string> readStart(std::string_view name, size_t limit, std::s
     fd = ::open(path.c_str(), kFlags);
   }
   if (fd < 0) {
-    if (error) *error = describe(path, errno);
+    if (missing && errno == ENOENT) *missing = true;
+    else if (error) *error = describe(path, errno);
     return std::nullopt;
   }
   struct stat st {};
@@ -418,6 +430,12 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
 std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error,
                                          unsigned long long* size) {
   return readStart(name, limit, error, size);
+}
+
+std::optional<std::string> readFileStartIfThere(std::string_view name, size_t limit, bool& missing,
+                                                std::string* error, unsigned long long* size) {
+  missing = false;
+  return readStart(name, limit, error, size, &missing);
 }
 
 namespace {
@@ -506,18 +524,24 @@ struct Target {
 }
 
 bool replacementTarget(std::string_view name, Target& t, std::string* error) {
-  const DosName dn = splitDosName(name);
   std::optional<struct stat> last;
-  t.path = resolveParts(dn, dn.parts.size(), &last);
-  if (dn.trailingSeparator && !t.path.empty() && t.path.back() != '/') {
-    t.path += '/';
-    last.reset();
+  struct stat st;
+  if (singleComponent(name) && name != "." && name != ".." && lstat(std::string(name).c_str(), &st) == 0) {
+    // There as written in the working directory: what the lookup would find.
+    t.path = name;
+    last = st;
+  } else {
+    const DosName dn = splitDosName(name);
+    t.path = resolveParts(dn, dn.parts.size(), &last);
+    if (dn.trailingSeparator && !t.path.empty() && t.path.back() != '/') {
+      t.path += '/';
+      last.reset();
+    }
   }
   // A symbolic link (a bulletin linked into the BBS's own folders) keeps
   // pointing where it did: the file it names is the one replaced.  The
   // lookup's own look at the last component, when it made one, is the look
   // this needs.
-  struct stat st;
   const bool there = last ? (st = *last, true) : lstat(t.path.c_str(), &st) == 0;
   if (there && S_ISLNK(st.st_mode)) {
     if (char* real = realpath(t.path.c_str(), nullptr)) {

@@ -68,6 +68,11 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
 // file's too, which takes nothing to find).  Fails as readWholeFile does.
 std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error = nullptr,
                                          unsigned long long* size = nullptr);
+// The same for a file that is mostly not there: when no file has its name
+// (as written, nor as looked up), *missing is set and *error is left as it
+// was, with no words made for a failure nobody is told of.
+std::optional<std::string> readFileStartIfThere(std::string_view name, size_t limit, bool& missing,
+                                                std::string* error = nullptr, unsigned long long* size = nullptr);
 
 // Hands a file's content to `sink` piece by piece, from the start, until the
 // file ends or `sink` returns false; the file is never held whole.  False
