@@ -15,6 +15,10 @@
 #include <ctime>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorda {
 
 namespace {
@@ -45,7 +49,9 @@ struct DosName {
 // separator and no drive letter, so that splitDosName would make it its
 // only part.
 bool singleComponent(std::string_view name) {
-  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) return false;
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (c == '/' || c == '\\') return false;
   const bool drive = name.size() >= 2 && name[1] == ':' &&
                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   return !drive;
@@ -270,7 +276,7 @@ std::optional<std::string> findOneFile(std::string_view pattern, OtherCase other
   DosName dn = splitDosName(pattern);
   if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
   const std::string& last = dn.parts.back();
-  const bool wild = last.find_first_of("*?") != std::string::npos;
+  const bool wild = std::any_of(last.begin(), last.end(), [](char c) { return c == '*' || c == '?'; });
   if (!wild) {
     // A file there under every component exactly as written is the one the
     // lookup below would find: one look at the whole path.  Anything else
@@ -918,19 +924,33 @@ std::vector<std::string> splitLines(std::string_view content) {
   return std::vector<std::string>(views.begin(), views.end());
 }
 
+namespace {
+
+// Where the line from `from` on ends: the first CR or LF, or the end.
+// Sixteen bytes at a time where the processor has the instructions for it.
+size_t lineEnd(std::string_view content, size_t from) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; from + 16 <= content.size(); from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content.data() + from));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) return from + size_t(__builtin_ctz(unsigned(found)));
+  }
+#endif
+  while (from < content.size() && content[from] != '\r' && content[from] != '\n') ++from;
+  return from;
+}
+
+}  // namespace
+
 std::vector<std::string_view> splitLineViews(std::string_view content) {
   std::vector<std::string_view> lines;
   lines.reserve(16);  // the door's own text files: a few lines, taken in one allocation
   size_t i = 0;
   const size_t size = content.size();
-  // The next CR and the next LF (or the end), each looked for again only
-  // once passed, so that the content is scanned once whatever its line ends.
-  auto next = [&](char c, size_t from) { return std::min(content.find(c, from), size); };
-  size_t cr = next('\r', 0), lf = next('\n', 0);
   while (i < size) {
-    if (cr < i) cr = next('\r', i);
-    if (lf < i) lf = next('\n', i);
-    const size_t end = std::min(cr, lf);
+    // The content is scanned once, whatever its line ends.
+    const size_t end = lineEnd(content, i);
     lines.emplace_back(content.substr(i, end - i));
     if (end == size) break;  // the last line, with no line end
     i = end + 1;
