@@ -20,9 +20,10 @@ where it always would, so a stale script costs memory, never correctness.
 Under callgrind the C library sees another processor than the host's, so
 the calls are also run natively under perf (when it is installed), and the
 code of each page fault in the text outside the gathered stretch is added:
-the script keeps what it named before (--fresh starts anew), so a second
-run after relinking finds what the first one's faults hid.  Run it again
-after changes that move much of the call's code:
+the script keeps what it named before (--fresh starts anew), so a run
+after relinking finds what the last one's faults hid: it says how many
+sections it added, and is run again until it adds none.  Run it after
+every change to the code a call runs (new code lies outside the stretch):
 
     cmake --build build --target vorda && /usr/bin/python3 bench/code_order.py build/vorda
 
@@ -250,8 +251,10 @@ def main():
     with open(SCRIPT, "w") as f:
         f.write("\n".join(lines))
     size = sum(sections[k][1] for k in used)
-    print("%s: %d input sections, %d KB of the %d KB of code" % (
-        os.path.relpath(SCRIPT, SOURCE), len(used), size // 1024, sum(s[1] for s in sections) // 1024))
+    added = len([k for k in used if pattern(sections[k][2], sections[k][3]) not in kept])
+    print("%s: %d input sections (%d new), %d KB of the %d KB of code%s" % (
+        os.path.relpath(SCRIPT, SOURCE), len(used), added, size // 1024, sum(s[1] for s in sections) // 1024,
+        "; relink and run again until none is new" if added and kept else ""))
 
 
 if __name__ == "__main__":

@@ -261,7 +261,6 @@ SECTIONS
     *libvorda_platform.a:files.cpp.o(.text._ZN5vorda12_GLOBAL__N_117replacementTargetESt17basic_string_viewIcSt11char_traitsIcEERNS0_6TargetEPNSt7__cxx1112basic_stringIcS3_SaIcEEE.constprop.0)
     *libvorda_platform.a:files.cpp.o(.text._ZN5vorda8FileLock8TryAgainEv)
     *libvorda_platform.a:files.cpp.o(.text._ZN5vorda8sameFileESt17basic_string_viewIcSt11char_traitsIcEES3_)
-    *libvorda_platform.a:files.cpp.o(.text._ZN5vorda12_GLOBAL__N_19readStartESt17basic_string_viewIcSt11char_traitsIcEEmPNSt7__cxx1112basic_stringIcS3_SaIcEEEPy)
     *libvorda_platform.a:files.cpp.o(.text._ZN5vorda13readFileStartESt17basic_string_viewIcSt11char_traitsIcEEmPNSt7__cxx1112basic_stringIcS2_SaIcEEEPy)
     *libvorda_platform.a:files.cpp.o(.text._ZN5vorda9fileHoldsESt17basic_string_viewIcSt11char_traitsIcEES3_)
     *libvorda_platform.a:files.cpp.o(.text._ZN5vorda8FileLockC2ESt17basic_string_viewIcSt11char_traitsIcEE)
@@ -551,6 +550,11 @@ SECTIONS
     *libvorda_records.a:score_file.cpp.o(.text._ZN5vorda19FindPlayerRowInFileESt17basic_string_viewIcSt11char_traitsIcEES3_PKNS_12PlayerRecordEi)
     *libvorda_records.a:score_file.cpp.o(.text._ZN5vorda12_GLOBAL__N_114ComparableNameESt17basic_string_viewIcSt11char_traitsIcEE)
     *libvorda_records.a:records.cpp.o(.text._ZN5vorda7Records6SetRowEiRKNS_12PlayerRecordE)
+    *libvorda_session.a:command_line.cpp.o(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9_M_assignERKS4_)
+    *libvorda_records.a:records.cpp.o(.text._ZN5vorda7Records16forgetTableBytesEv)
+    *libvorda_platform.a:files.cpp.o(.text._ZN5vorda12_GLOBAL__N_19readStartESt17basic_string_viewIcSt11char_traitsIcEEmPNSt7__cxx1112basic_stringIcS3_SaIcEEEPyPb)
+    *libvorda_platform.a:files.cpp.o(.text._ZN5vorda12_GLOBAL__N_115singleComponentESt17basic_string_viewIcSt11char_traitsIcEE)
+    *libvorda_platform.a:files.cpp.o(.text._ZN5vorda20readFileStartIfThereESt17basic_string_viewIcSt11char_traitsIcEEmRbPNSt7__cxx1112basic_stringIcS2_SaIcEEEPy)
   }
 }
 INSERT BEFORE .text;
