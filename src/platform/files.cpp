@@ -579,8 +579,22 @@ int makeTemporary(const Target& t, std::string& temp, std::string* error) {
   static unsigned counter = 0;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = joinPath(t.dir, "." + t.base + ".tmp-" + temporaryHostTag() + "-" + std::to_string(getpid()) + "-" +
-                               std::to_string(++counter));
+    // The name made in one buffer: ".BASE.tmp-HOST-PID-N" beside the target.
+    const std::string& host = temporaryHostTag();
+    temp.clear();
+    temp.reserve(t.dir.size() + t.base.size() + host.size() + 32);
+    if (!t.dir.empty()) {
+      temp += t.dir;
+      if (temp.back() != '/') temp += '/';
+    }
+    temp += '.';
+    temp += t.base;
+    temp += ".tmp-";
+    temp += host;
+    temp += '-';
+    temp += std::to_string(getpid());
+    temp += '-';
+    temp += std::to_string(++counter);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
