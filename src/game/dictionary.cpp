@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "game/dictionary_spread.h"
 #include "platform/files.h"
 #include "platform/read_only_file.h"
 
@@ -120,21 +121,50 @@ constexpr LetterParts kLetterParts = [] {
   return parts;
 }();
 
+// The same for a second letter, by the initial before it: mostly as the
+// initial's words in English spread (a little of each letter's share in
+// English text kept, so that no letter takes none).
+struct SecondLetterParts {
+  double below[26][26], own[26][26];
+};
+constexpr SecondLetterParts kSecondLetterParts = [] {
+  SecondLetterParts parts{};
+  for (int initial = 0; initial < 26; ++initial) {
+    double total = 0;
+    for (uint16_t share : kSecondLetterShare[initial]) total += share;
+    double below = 0;
+    for (int letter = 0; letter < 26; ++letter) {
+      const double own = total > 0 ? 0.95 * kSecondLetterShare[initial][letter] / total + 0.05 * kLetterParts.own[letter]
+                                   : kLetterParts.own[letter];
+      parts.below[initial][letter] = below;
+      parts.own[initial][letter] = own;
+      below += own;
+    }
+  }
+  return parts;
+}();
+
 // An entry's first letters as a number from 0 to 1 that orders as the
 // entries do (by character code; entries that differ only in characters
 // other than letters may get the same number), for guessing where in a list
 // an entry lies: each letter takes its share of the part of the range that
-// the letters before it leave, as often as it occurs in English (the end of
-// the entry and characters before "A" take none at its start, those after
-// "Z" none at its end).
+// the letters before it leave, as often as it follows them in English words
+// (the end of the entry and characters before "A" take none at its start,
+// those after "Z" none at its end).
 double KeyOf(std::string_view item) {
   double key = 0, part = 1;
   for (size_t i = 0; i < 7 && i < item.size(); ++i) {
     const uint8_t c = uint8_t(item[i]);
     if (c < 'A') break;
     if (c > 'Z') return key + part;
-    key += part * kLetterParts.below[c - 'A'];
-    part *= kLetterParts.own[c - 'A'];
+    const int letter = c - 'A';
+    if (i == 1) {  // the initial before it is a letter
+      key += part * kSecondLetterParts.below[item[0] - 'A'][letter];
+      part *= kSecondLetterParts.own[item[0] - 'A'][letter];
+    } else {
+      key += part * kLetterParts.below[letter];
+      part *= kLetterParts.own[letter];
+    }
   }
   return key;
 }
@@ -257,7 +287,7 @@ LookupResult Search(Bytes& bytes, std::string_view word, ListMarks* marks = null
     if (at >= high) {  // only blank lines from the middle on
       high = middle;
     } else if (item.order < 0) {
-      low = next;
+      low = std::min(next, high);  // a line that reaches past a `high` set in it
       lowKey = item.key;
       lowMark = item.mark;
     } else {

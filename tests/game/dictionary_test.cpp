@@ -225,6 +225,24 @@ TEST(ValidateCandidates, ScoresRandomGridsAsReadingEachListFromTheStart) {
   EXPECT_GT(refused, 100);
 }
 
+// Words past a long list's last entry, a long one, where looks fall inside
+// its line (a look that then finds the line's start must not move the
+// range's start past its end).
+TEST(LookupInList, AnswersPastALongLastEntry) {
+  for (uint32_t seed = 0; seed < 10; ++seed) {
+    ListMaker maker{seed};
+    std::vector<std::string> entries;
+    for (int i = maker.pick(100, 3000); i > 0; --i) entries.push_back(maker.word('T', 6));
+    std::sort(entries.begin(), entries.end());
+    std::string content;
+    for (const std::string& entry : entries) content += entry + "\n";
+    content += "TEEEEEE" + std::string(size_t(maker.pick(0, 3000)), 'E');
+    if (maker.pick(0, 1)) content += "\n";
+    for (const char* word : {"TZ", "TEEEEF", "U", "T\xFF"})
+      ASSERT_EQ(LookupInList(content, word), ReadFromStart(content, word)) << word << ", seed " << seed;
+  }
+}
+
 // Letter files many windows long, read a few pages a lookup, with the
 // game's earlier lookups narrowing the later ones: lists of every liberty
 // (few letters, so long runs of equal entries), and a list spread as
