@@ -62,6 +62,13 @@ class ListBytes {
     if (pos - start_ >= held_) Fill(pos > capacity_ / 2 ? pos - capacity_ / 2 : 0);  // centred on it
     return buffer_[pos - start_];
   }
+  // Up to `length` bytes from `pos` as the window holds them (fewer where
+  // the list ends; none when the window does not hold them all).
+  std::string_view Held(size_t pos, size_t length) const {
+    const size_t to = std::min(pos + length, size_);
+    if (pos < start_ || to > start_ + held_) return {};
+    return {buffer_ + (pos - start_), to - pos};
+  }
   // The part of the list in the window (empty before the first read).
   size_t heldFrom() const { return start_; }
   size_t heldTo() const { return start_ + held_; }
@@ -177,21 +184,24 @@ struct Item {
   ListMarks::Mark mark;  // where it is, and its text when that is short
 };
 
-// The entry of the line that begins at `start`; `next` is where the next
-// line begins.
-template <typename Bytes>
-Item ItemAt(Bytes& bytes, size_t start, std::string_view word, size_t& next, bool keyed = false) {
-  const size_t size = bytes.size();
+// Lines this long or shorter are read from the window as they stand.
+constexpr size_t kShortLine = 64;
+
+// The entry of the line that begins at `start` in a list of `size` bytes,
+// each read by `byte`; `next` is where the next line begins.  `keyed` asks
+// for its key and mark too.
+template <typename Byte>
+Item ItemOfLine(Byte&& byte, size_t size, size_t start, std::string_view word, size_t& next, bool keyed) {
   size_t end = start;
-  while (end < size && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+  while (end < size && byte(end) != '\r' && byte(end) != '\n') ++end;
   next = end;
-  if (next < size && bytes[next] == '\r') ++next;
-  if (next < size && bytes[next] == '\n') ++next;
+  if (next < size && byte(next) == '\r') ++next;
+  if (next < size && byte(next) == '\n') ++next;
   size_t from = start;
-  while (from < end && IsBlank(bytes[from])) ++from;
+  while (from < end && IsBlank(byte(from))) ++from;
   size_t to = from;
-  while (to < end && bytes[to] != ',') ++to;
-  while (to > from && IsBlank(bytes[to - 1])) --to;
+  while (to < end && byte(to) != ',') ++to;
+  while (to > from && IsBlank(byte(to - 1))) --to;
   Item item;
   if (to == from) return item;
   item.empty = false;
@@ -200,13 +210,13 @@ Item ItemAt(Bytes& bytes, size_t start, std::string_view word, size_t& next, boo
     ListMarks::Mark& mark = item.mark;
     mark.at = start;
     mark.next = next;
-    for (size_t i = 0; i < length && i < sizeof mark.text; ++i) mark.text[i] = bytes[from + i];
+    for (size_t i = 0; i < length && i < sizeof mark.text; ++i) mark.text[i] = byte(from + i);
     mark.length = length <= sizeof mark.text ? uint8_t(length) : 0;
     item.key = KeyOf({mark.text, std::min<size_t>(length, 7)});
   }
   const size_t common = std::min(length, word.size());
   for (size_t i = 0; i < common; ++i) {
-    const auto a = uint8_t(bytes[from + i]), b = uint8_t(word[i]);  // by character code
+    const auto a = uint8_t(byte(from + i)), b = uint8_t(word[i]);  // by character code
     if (a != b) {
       item.order = a < b ? -1 : 1;
       return item;
@@ -214,6 +224,22 @@ Item ItemAt(Bytes& bytes, size_t start, std::string_view word, size_t& next, boo
   }
   item.order = length < word.size() ? -1 : length > word.size() ? 1 : 0;
   return item;
+}
+
+// The same in a list's bytes: a short line held in the window with what
+// ends it is read there as it stands, a longer one byte by byte (the window
+// moving as it must).
+template <typename Bytes>
+Item ItemAt(Bytes& bytes, size_t start, std::string_view word, size_t& next, bool keyed = false) {
+  const std::string_view held = bytes.Held(start, kShortLine);
+  const size_t heldTo = start + held.size();
+  auto line = [&held, start](size_t i) { return held[i - start]; };
+  size_t end = start;
+  while (end < heldTo && line(end) != '\r' && line(end) != '\n') ++end;
+  if (end + 2 <= heldTo || (heldTo == bytes.size() && !held.empty())) {
+    return ItemOfLine(line, heldTo, start, word, next, keyed);
+  }
+  return ItemOfLine([&bytes](size_t i) { return bytes[i]; }, bytes.size(), start, word, next, keyed);
 }
 
 LookupResult Answer(int order) { return order == 0 ? LookupResult::Valid : LookupResult::Refused; }
