@@ -63,11 +63,10 @@ class ListBytes {
     return buffer_[pos - start_];
   }
   // Up to `length` bytes from `pos` as the window holds them (fewer where
-  // the list ends; none when the window does not hold them all).
+  // the window ends, none when it does not hold `pos`).
   std::string_view Held(size_t pos, size_t length) const {
-    const size_t to = std::min(pos + length, size_);
-    if (pos < start_ || to > start_ + held_) return {};
-    return {buffer_ + (pos - start_), to - pos};
+    if (pos - start_ >= held_) return {};
+    return {buffer_ + (pos - start_), std::min(length, held_ - (pos - start_))};
   }
   // The part of the list in the window (empty before the first read).
   size_t heldFrom() const { return start_; }
@@ -332,7 +331,7 @@ LookupResult Search(Bytes& bytes, std::string_view word, ListMarks* marks = null
   while (high - low > kScanBytes) {
     const size_t span = high - low;
     if (span + kEdge <= capacity) {  // the rest fits in a window: halve it there
-      bytes.Hold(low, high + kEdge);
+      bytes.Hold(low, high);  // a line reaching past the window is read as it must
       look(low + span / 2);
       continue;
     }
@@ -341,7 +340,7 @@ LookupResult Search(Bytes& bytes, std::string_view word, ListMarks* marks = null
     auto guess = [&] {
       if (poor >= 3 || highKey <= lowKey) return low + span / 2;
       const double share = std::clamp((key - lowKey) / (highKey - lowKey), 0.0, 1.0);
-      return std::min(high - 1, low + size_t((0.9 * share + 0.05) * double(span)));
+      return std::min(high - 1, low + size_t((share) * double(span)));
     };
     // Where the range reaches past the window held, a look at the window's
     // edge there costs no read and tells whether the answer is beyond it.
@@ -359,7 +358,9 @@ LookupResult Search(Bytes& bytes, std::string_view word, ListMarks* marks = null
     // A new window, about the guess and inside the range.
     if (spanAtRead) poor = span > spanAtRead / 2 ? poor + 1 : 0;
     const size_t middle = guess();
-    const size_t from = std::clamp(middle > capacity / 2 ? middle - capacity / 2 : 0, low, high + kEdge - capacity);
+    size_t from = std::clamp(middle > capacity / 2 ? middle - capacity / 2 : 0, low, high + kEdge - capacity);
+    if (middle < low + capacity) from = low;
+    if (middle + capacity > high) from = high + kEdge - capacity;
     bytes.Hold(from, from + capacity);
     spanAtRead = span;
     look(middle);
