@@ -253,7 +253,7 @@ LookupResult Answer(int order) { return order == 0 ? LookupResult::Valid : Looku
 // entries that bound the range (at first, between its initial and "A" and
 // its initial and "Z"), or at the edge of the window held when the range
 // reaches past it there (a look that costs no read); once the range fits in
-// the window it is halved there.  After three windows in a row that failed
+// a window it is halved there.  After three windows in a row that failed
 // to halve the range the looks are at its middle, so a list spread unevenly
 // still takes a number of steps that grows with the logarithm of its size.
 template <typename Bytes>
@@ -335,12 +335,11 @@ LookupResult Search(Bytes& bytes, std::string_view word, ListMarks* marks = null
       look(low + span / 2);
       continue;
     }
-    // Where the word's key places it between the range's ends, drawn a
-    // little towards the middle (the guess errs less often by much).
+    // Where the word's key places it between the range's ends.
     auto guess = [&] {
       if (poor >= 3 || highKey <= lowKey) return low + span / 2;
       const double share = std::clamp((key - lowKey) / (highKey - lowKey), 0.0, 1.0);
-      return std::min(high - 1, low + size_t((share) * double(span)));
+      return std::min(high - 1, low + size_t(share * double(span)));
     };
     // Where the range reaches past the window held, a look at the window's
     // edge there costs no read and tells whether the answer is beyond it.
@@ -355,7 +354,8 @@ LookupResult Search(Bytes& bytes, std::string_view word, ListMarks* marks = null
       look(heldTo - kEdge);  // a line near the window's end
       continue;
     }
-    // A new window, about the guess and inside the range.
+    // A new window, about the guess and inside the range; one that the
+    // guess puts within a window of an end of the range reaches to it.
     if (spanAtRead) poor = span > spanAtRead / 2 ? poor + 1 : 0;
     const size_t middle = guess();
     size_t from = std::clamp(middle > capacity / 2 ? middle - capacity / 2 : 0, low, high + kEdge - capacity);
