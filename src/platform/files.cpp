@@ -15,6 +15,10 @@
 #include <ctime>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorda {
 
 namespace {
@@ -41,6 +45,18 @@ struct DosName {
   std::vector<std::string> parts;
 };
 
+// A name of one component, as the door's own files mostly are: no
+// separator and no drive letter, so that splitDosName would make it its
+// only part.
+bool singleComponent(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (c == '/' || c == '\\') return false;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return !drive;
+}
+
 DosName splitDosName(std::string_view name) {
   DosName out;
   if (name.size() >= 2 && name[1] == ':' &&
@@ -49,16 +65,17 @@ DosName splitDosName(std::string_view name) {
   auto isSep = [](char c) { return c == '/' || c == '\\'; };
   out.absolute = !name.empty() && isSep(name.front());
   out.trailingSeparator = !name.empty() && isSep(name.back());
-  std::string part;
-  for (char c : name) {
-    if (isSep(c)) {
-      if (!part.empty()) out.parts.push_back(std::move(part));
-      part.clear();
-    } else {
-      part += c;
+  // Each component made at once from its bytes.
+  for (size_t i = 0; i < name.size();) {
+    if (isSep(name[i])) {
+      ++i;
+      continue;
     }
+    size_t end = i;
+    while (end < name.size() && !isSep(name[end])) ++end;
+    out.parts.emplace_back(name.substr(i, end - i));
+    i = end;
   }
-  if (!part.empty()) out.parts.push_back(std::move(part));
   return out;
 }
 
@@ -103,6 +120,8 @@ enum class OtherCase {
 // The entry of `dir` that `want` names: the exact name when it exists, else
 // a name that differs from it only in case, as `otherCase` says.  When the
 // exact name is there and `exact` is given, *exact is its lstat.
+std::optional<std::string> otherCaseComponent(const std::string& dir, const std::string& want, OtherCase otherCase);
+
 std::optional<std::string> matchComponent(const std::string& dir, const std::string& want,
                                           OtherCase otherCase = OtherCase::FirstOfThem,
                                           std::optional<struct stat>* exact = nullptr) {
@@ -111,6 +130,12 @@ std::optional<std::string> matchComponent(const std::string& dir, const std::str
     if (exact) *exact = st;
     return want;
   }
+  return otherCaseComponent(dir, want, otherCase);
+}
+
+// The entry of `dir` that differs from `want` only in case, as `otherCase`
+// says (the exact name is not there).
+std::optional<std::string> otherCaseComponent(const std::string& dir, const std::string& want, OtherCase otherCase) {
   auto names = listDirectory(dir);
   if (!names) return std::nullopt;
   std::optional<std::string> found;
@@ -131,14 +156,19 @@ std::string resolveParts(const DosName& dn, size_t count, std::optional<struct s
   if (last) last->reset();
   for (size_t i = 0; i < count; ++i) {
     const std::string& part = dn.parts[i];
-    std::string chosen = part;
+    // The component as written, unless only another case of it is there.
+    std::string next = joinPath(path, part);
     if (resolving && part != "." && part != "..") {
-      if (auto m = matchComponent(path, part, OtherCase::FirstOfThem, i + 1 == count ? last : nullptr))
-        chosen = *m;
-      else
+      struct stat st;
+      if (lstat(next.c_str(), &st) == 0) {
+        if (last && i + 1 == count) *last = st;
+      } else if (auto m = otherCaseComponent(path, part, OtherCase::FirstOfThem)) {
+        next = joinPath(path, *m);
+      } else {
         resolving = false;  // nothing below a missing component can match
+      }
     }
-    path = joinPath(path, chosen);
+    path = std::move(next);
   }
   return path;
 }
@@ -146,6 +176,7 @@ std::string resolveParts(const DosName& dn, size_t count, std::optional<struct s
 // The path a DOS-style name gives with no component looked up: what
 // resolvePath gives whenever every component is there as written.
 std::string writtenPath(std::string_view name) {
+  if (singleComponent(name)) return std::string(name);
   const DosName dn = splitDosName(name);
   std::string path = dn.absolute ? "/" : "";
   for (const std::string& part : dn.parts) path = joinPath(path, part);
@@ -245,7 +276,7 @@ std::optional<std::string> findOneFile(std::string_view pattern, OtherCase other
   DosName dn = splitDosName(pattern);
   if (dn.parts.empty() || dn.trailingSeparator) return std::nullopt;
   const std::string& last = dn.parts.back();
-  const bool wild = last.find_first_of("*?") != std::string::npos;
+  const bool wild = std::any_of(last.begin(), last.end(), [](char c) { return c == '*' || c == '?'; });
   if (!wild) {
     // A file there under every component exactly as written is the one the
     // lookup below would find: one look at the whole path.  Anything else
@@ -337,7 +368,7 @@ std::vector<std::string> filesNamedAlike(std::string_view name) {
 namespace {
 
 std::optional<std::string> readStart(std::string_view name, size_t limit, std::string* error,
-                                     unsigned long long* size) {
+                                     unsigned long long* size, bool* missing = nullptr) {
   // Not held by a FIFO or a terminal put in the file's place.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // A file that opens under its name as written is the one the lookup of
@@ -349,7 +380,8 @@ std::optional<std::string> readStart(std::string_view name, size_t limit, std::s
     fd = ::open(path.c_str(), kFlags);
   }
   if (fd < 0) {
-    if (error) *error = describe(path, errno);
+    if (missing && errno == ENOENT) *missing = true;
+    else if (error) *error = describe(path, errno);
     return std::nullopt;
   }
   struct stat st {};
@@ -404,6 +436,12 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
 std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error,
                                          unsigned long long* size) {
   return readStart(name, limit, error, size);
+}
+
+std::optional<std::string> readFileStartIfThere(std::string_view name, size_t limit, bool& missing,
+                                                std::string* error, unsigned long long* size) {
+  missing = false;
+  return readStart(name, limit, error, size, &missing);
 }
 
 namespace {
@@ -467,8 +505,9 @@ struct Target {
 
 // Where a symbolic link whose file is missing points: the path it holds,
 // through any further links, with its directory written out in full.  The
-// link itself when it leads nowhere that can be named.
-std::string danglingLinkTarget(const std::string& link) {
+// link itself when it leads nowhere that can be named.  (Not inlined: its
+// buffer would put a page into the frame of every replacement's lookup.)
+[[gnu::noinline]] std::string danglingLinkTarget(const std::string& link) {
   std::string path = link;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st;
@@ -491,18 +530,24 @@ std::string danglingLinkTarget(const std::string& link) {
 }
 
 bool replacementTarget(std::string_view name, Target& t, std::string* error) {
-  const DosName dn = splitDosName(name);
   std::optional<struct stat> last;
-  t.path = resolveParts(dn, dn.parts.size(), &last);
-  if (dn.trailingSeparator && !t.path.empty() && t.path.back() != '/') {
-    t.path += '/';
-    last.reset();
+  struct stat st;
+  if (singleComponent(name) && name != "." && name != ".." && lstat(std::string(name).c_str(), &st) == 0) {
+    // There as written in the working directory: what the lookup would find.
+    t.path = name;
+    last = st;
+  } else {
+    const DosName dn = splitDosName(name);
+    t.path = resolveParts(dn, dn.parts.size(), &last);
+    if (dn.trailingSeparator && !t.path.empty() && t.path.back() != '/') {
+      t.path += '/';
+      last.reset();
+    }
   }
   // A symbolic link (a bulletin linked into the BBS's own folders) keeps
   // pointing where it did: the file it names is the one replaced.  The
   // lookup's own look at the last component, when it made one, is the look
   // this needs.
-  struct stat st;
   const bool there = last ? (st = *last, true) : lstat(t.path.c_str(), &st) == 0;
   if (there && S_ISLNK(st.st_mode)) {
     if (char* real = realpath(t.path.c_str(), nullptr)) {
@@ -534,8 +579,22 @@ int makeTemporary(const Target& t, std::string& temp, std::string* error) {
   static unsigned counter = 0;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = joinPath(t.dir, "." + t.base + ".tmp-" + temporaryHostTag() + "-" + std::to_string(getpid()) + "-" +
-                               std::to_string(++counter));
+    // The name made in one buffer: ".BASE.tmp-HOST-PID-N" beside the target.
+    const std::string& host = temporaryHostTag();
+    temp.clear();
+    temp.reserve(t.dir.size() + t.base.size() + host.size() + 32);
+    if (!t.dir.empty()) {
+      temp += t.dir;
+      if (temp.back() != '/') temp += '/';
+    }
+    temp += '.';
+    temp += t.base;
+    temp += ".tmp-";
+    temp += host;
+    temp += '-';
+    temp += std::to_string(getpid());
+    temp += '-';
+    temp += std::to_string(++counter);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -879,19 +938,33 @@ std::vector<std::string> splitLines(std::string_view content) {
   return std::vector<std::string>(views.begin(), views.end());
 }
 
+namespace {
+
+// Where the line from `from` on ends: the first CR or LF, or the end.
+// Sixteen bytes at a time where the processor has the instructions for it.
+size_t lineEnd(std::string_view content, size_t from) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; from + 16 <= content.size(); from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(content.data() + from));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) return from + size_t(__builtin_ctz(unsigned(found)));
+  }
+#endif
+  while (from < content.size() && content[from] != '\r' && content[from] != '\n') ++from;
+  return from;
+}
+
+}  // namespace
+
 std::vector<std::string_view> splitLineViews(std::string_view content) {
   std::vector<std::string_view> lines;
   lines.reserve(16);  // the door's own text files: a few lines, taken in one allocation
   size_t i = 0;
   const size_t size = content.size();
-  // The next CR and the next LF (or the end), each looked for again only
-  // once passed, so that the content is scanned once whatever its line ends.
-  auto next = [&](char c, size_t from) { return std::min(content.find(c, from), size); };
-  size_t cr = next('\r', 0), lf = next('\n', 0);
   while (i < size) {
-    if (cr < i) cr = next('\r', i);
-    if (lf < i) lf = next('\n', i);
-    const size_t end = std::min(cr, lf);
+    // The content is scanned once, whatever its line ends.
+    const size_t end = lineEnd(content, i);
     lines.emplace_back(content.substr(i, end - i));
     if (end == size) break;  // the last line, with no line end
     i = end + 1;
@@ -910,9 +983,9 @@ FileLock::FileLock(std::string_view lockFileName) {
     path = resolvePath(lockFileName);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
   }
-  path_ = absolutePath(path);
+  path_ = std::move(path);
   if (fd < 0) {
-    error_ = describe(path, errno);
+    error_ = describe(path_, errno);
     return;
   }
   // Whoever can open the lock file can hold it, and every node then waits:
@@ -925,6 +998,8 @@ FileLock::FileLock(std::string_view lockFileName) {
   fd_ = fd;
   TryAgain();
 }
+
+std::string FileLock::path() const { return absolutePath(path_); }
 
 bool FileLock::TryAgain() {
   if (held_) return true;

@@ -68,6 +68,11 @@ std::optional<std::string> readWholeFile(std::string_view name, std::string* err
 // file's too, which takes nothing to find).  Fails as readWholeFile does.
 std::optional<std::string> readFileStart(std::string_view name, size_t limit, std::string* error = nullptr,
                                          unsigned long long* size = nullptr);
+// The same for a file that is mostly not there: when no file has its name
+// (as written, nor as looked up), *missing is set and *error is left as it
+// was, with no words made for a failure nobody is told of.
+std::optional<std::string> readFileStartIfThere(std::string_view name, size_t limit, bool& missing,
+                                                std::string* error = nullptr, unsigned long long* size = nullptr);
 
 // Hands a file's content to `sink` piece by piece, from the start, until the
 // file ends or `sink` returns false; the file is never held whole.  False
@@ -180,14 +185,14 @@ class FileLock {
   // it (which one, when the system says); otherwise the reason, naming the
   // lock file.
   const std::string& error() const { return error_; }
-  // The lock file's full path, for messages.
-  const std::string& path() const { return path_; }
+  // The lock file's full path, for messages (worked out only for one).
+  std::string path() const;
 
  private:
   int fd_ = -1;
   bool held_ = false;
   bool busy_ = false;
-  std::string path_;
+  std::string path_;  // as opened
   std::string error_;
 };
 

@@ -190,15 +190,17 @@ LoadedLeague LoadLeagueFile(std::string_view dataDir) {
   LoadedLeague loaded;
   const std::string path = DataPath(dataDir, kLeagueFileName);
   const size_t limit = size_t(kLeagueFileMaxBytes) + 1;
-  // Most boards are in no league: where FEXIST finds no such file, a read
-  // that fails finds it missing without describing the failure for
-  // nothing.  (A read that succeeds there is the file, as before.)
+  // Most boards are in no league: a read that finds no such file ends
+  // there, without describing the failure for nothing or looking for the
+  // file again.  Any other failure is judged as ReadDataFile judges it.
   DataFile file;
-  if (FEXIST(path)) {
-    file = ReadDataFile(path, limit);
-  } else if (auto content = readFileStart(path, limit, nullptr, &file.size)) {
+  bool missing = false;
+  if (auto content = readFileStartIfThere(path, limit, missing, &file.error, &file.size)) {
     file.state = FileState::Read;
     file.content = std::move(*content);
+    file.error.clear();
+  } else if (!missing) {
+    file.state = FEXIST(path) ? FileState::Unreadable : FileState::Missing;
   }
   if (file.state == FileState::Missing) return loaded;
   loaded.present = true;

@@ -9,6 +9,10 @@
 
 #include "platform/files.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorda {
 namespace {
 
@@ -19,12 +23,23 @@ int DrawFrom(const UniformDraw& next, int n) {
 }
 
 // Whether every byte of a day's line is a letter A-Z or a "*", looked at
-// eight bytes at a time: the check runs at every start.  In each byte, a
-// sum with its high bit free of carries tells whether it is at least "A",
-// another whether it is past "Z", and a third whether it is a "*".
+// sixteen bytes at a time where the processor has the instructions for it
+// and eight at a time elsewhere: the check runs at every start.  In each
+// byte, a sum with its high bit free of carries tells whether it is at
+// least "A", another whether it is past "Z", and a third whether it is a "*".
 bool OnlyLettersAndStars(std::string_view line) {
   constexpr uint64_t kOnes = 0x0101010101010101, kHigh = kOnes * 0x80, kLow = ~kHigh;
   size_t i = 0;
+#if defined(__SSE2__)
+  // A letter is a byte whose distance above "A" is at most 25.
+  const __m128i a = _mm_set1_epi8('A'), span = _mm_set1_epi8('Z' - 'A'), star = _mm_set1_epi8('*');
+  for (; i + 16 <= line.size(); i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+    const __m128i above = _mm_sub_epi8(v, a);
+    const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(above, span), above);
+    if (_mm_movemask_epi8(_mm_or_si128(letter, _mm_cmpeq_epi8(v, star))) != 0xFFFF) return false;
+  }
+#endif
   for (; i + 8 <= line.size(); i += 8) {
     uint64_t v;
     std::memcpy(&v, line.data() + i, 8);
@@ -96,10 +111,17 @@ std::string EncodeLettersFile(const std::array<std::string, 7>& week) {
   return out;
 }
 
-std::array<std::string, 8> DecodeLettersFile(std::string_view content) {
-  std::array<std::string, 8> days;
+std::array<std::string_view, 8> LettersFileLines(std::string_view content) {
+  std::array<std::string_view, 8> days;
   const std::vector<std::string_view> lines = splitLineViews(content);
   for (size_t d = 1; d <= 7 && d <= lines.size(); ++d) days[d] = lines[d - 1];
+  return days;
+}
+
+std::array<std::string, 8> DecodeLettersFile(std::string_view content) {
+  const std::array<std::string_view, 8> lines = LettersFileLines(content);
+  std::array<std::string, 8> days;
+  for (size_t d = 1; d <= 7; ++d) days[d] = lines[d];
   return days;
 }
 

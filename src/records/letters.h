@@ -45,6 +45,8 @@ std::string EncodeLettersFile(const std::array<std::string, 7>& week);
 // The day lines of a letters file as read: lines 1..7 ([0] unused), each as
 // long as the file has it, empty when the file has fewer lines.
 std::array<std::string, 8> DecodeLettersFile(std::string_view content);
+// The same lines as views into `content`.
+std::array<std::string_view, 8> LettersFileLines(std::string_view content);
 
 // What makes a letters file unfit to deal from, in words for the sysop, or
 // "" when it is sound: seven lines (ended by CR LF, LF or CR), each at least

@@ -119,14 +119,18 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
     damaged.clear();
     return true;
   };
-  auto loadScores = [&](LoadedScoreTable& loaded) {
-    loaded = LoadScoreTable(scorePath, weekStart, today);
-    if (loaded.state == FileState::Read) return true;
+  // The score file is kept as its bytes: the week's checks need only its
+  // first row, and the call makes the table when it first uses it.
+  DataFile score = std::move(scoreFile);
+  auto loadScores = [&] {
+    score = ReadScoreFile(scorePath);
+    if (score.state == FileState::Read) return true;
     note("Cannot read the score file " +
-         (loaded.state == FileState::Missing ? scorePath + ": it is missing" : loaded.error) +
+         (score.state == FileState::Missing ? scorePath + ": it is missing" : score.error) +
          "; it was left untouched");
     return false;
   };
+  auto scoreBytes = [&] { return score.state == FileState::Read ? std::string_view(score.content) : std::string_view(); };
   auto keepDamaged = [&](const DataFile&, const std::string& fault) {
     damaged = fault;
     return true;
@@ -138,13 +142,12 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
   DataFile letters;
   if (!readLetters(letters)) return result;
 
-  LoadedScoreTable loaded = TakeScoreTable(std::move(scoreFile), weekStart, today);
   bool created = false;
-  if (loaded.state == FileState::Unreadable) {
-    note("Cannot read the score file " + loaded.error + "; it was left untouched");
+  if (score.state == FileState::Unreadable) {
+    note("Cannot read the score file " + score.error + "; it was left untouched");
     return result;
   }
-  if (loaded.state == FileState::Missing) {
+  if (score.state == FileState::Missing) {
     const std::string fault = faultOf(letters);
     if (!fault.empty() && !keepDamaged(letters, fault)) return result;
     std::string error;
@@ -155,23 +158,24 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
     drawTitle();
     if (!writeLetters()) return result;
     created = result.newWeek = true;
-    if (!loadScores(loaded) || !readLetters(letters)) return result;
+    if (!loadScores() || !readLetters(letters)) return result;
   }
 
   // At most one new week and one new set of letters per run: after them
   // both files are current unless something outside the door is undoing
   // the writes.
   for (int run = 0;; ++run) {
-    const bool current = created || SameDay(loaded.table.rows[1].WeekOf, weekStart);
-    if (!current && ClockJustBehind(loaded.table.rows[1], now.Today)) {
-      note(ClockBehindNote(loaded.table.rows[1], now.Today));
+    const PlayerRecord week = DecodeScoreRow(scoreBytes(), 1, weekStart, today);
+    const bool current = created || SameDay(week.WeekOf, weekStart);
+    if (!current && ClockJustBehind(week, now.Today)) {
+      note(ClockBehindNote(week, now.Today));
       return result;
     }
     const std::string fault = faultOf(letters);
     const bool lettersUsable = letters.state == FileState::Read && fault.empty();
     if (current && lettersUsable) {
       result.ok = true;
-      result.table = std::move(loaded.table);
+      result.score = std::move(score.content);
       result.letters = std::move(letters.content);
       return result;
     }
@@ -191,12 +195,12 @@ WeekFiles EnsureUnderLock(std::string_view dataDir, const CallDates& callDates, 
     // A missing letters file or a different week (also one in the future,
     // after the clock was set back) starts a new week.
     std::string error;
-    if (!RolloverScoreFile(scorePath, loaded.table, weekStart, today, &error)) {
+    if (!RolloverScoreFile(scorePath, DecodeScoreTable(scoreBytes(), weekStart, today), weekStart, today, &error)) {
       note("Cannot write the score file " + error + "; the new week was not started");
       return result;
     }
     result.newWeek = true;
-    if (!loadScores(loaded) || !readLetters(letters)) return result;
+    if (!loadScores() || !readLetters(letters)) return result;
   }
 }
 

@@ -75,7 +75,9 @@ struct MaintenanceHooks {
 struct WeekFiles {
   bool ok = false;       // both files exist and belong to the current week
   bool newWeek = false;  // this run created the files or started a new week
-  std::optional<ScoreTable> table;  // when ok, the score file as it now stands
+  // When ok, the score file's bytes as they now stand (DecodeScoreTable
+  // makes the table of them, with `dates`).
+  std::string score;
   std::string letters;   // the letters file as it now stands, checked sound
   CallDates dates;       // the call's dates, or those of the moment when the week has changed since
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/files.h"
 #include "records/data_file.h"
@@ -27,6 +28,7 @@ Records::Records(Terminal& terminal, RecordsSettings settings)
 void Records::TakeTable(ScoreTable table) {
   standingsScreen_.Forget();
   table_ = std::move(table);
+  forgetTableBytes();
   // A table of another week (another node has begun a new one since this
   // call loaded its own) brings its own champion and week to the page.
   if (std::floor(table_.rows[1].WeekOf) != std::floor(pageWeekStart_)) {
@@ -41,7 +43,43 @@ void Records::Show(const Shown& shown) {
 
 std::string Records::DataFilePath(std::string_view name) const { return DataPath(settings_.dataDir, name); }
 
-int Records::FindPlayerRow() const { return vorda::FindPlayerRow(table_, settings_.userName); }
+int Records::FindPlayerRow() const {
+  if (!tableMade_)
+    return rowGiven_ ? FindPlayerRowInFile(tableBytes_, settings_.userName, &rowGiven_->second, rowGiven_->first)
+                     : FindPlayerRowInFile(tableBytes_, settings_.userName);
+  return vorda::FindPlayerRow(table_, settings_.userName);
+}
+
+PlayerRecord Records::Row(int r) const {
+  if (tableMade_) return table_.rows.at(size_t(r));
+  if (rowGiven_ && rowGiven_->first == r) return rowGiven_->second;
+  return DecodeScoreRow(tableBytes_, r, settings_.dates.WeekStart, settings_.dates.Today);
+}
+
+void Records::SetRow(int r, const PlayerRecord& row) {
+  standingsScreen_.Forget();
+  if (tableMade_) {
+    table_.rows.at(size_t(r)) = row;
+    return;
+  }
+  if (r < 1 || r > ScoreTable::kRows) throw std::out_of_range("score table row " + std::to_string(r));
+  rowGiven_.emplace(r, row);
+}
+
+void Records::forgetTableBytes() {
+  tableMade_ = true;
+  std::string().swap(tableBytes_);  // its memory given back, for what the call makes next
+  rowGiven_.reset();
+}
+
+ScoreTable& Records::madeTable() {
+  if (!tableMade_) {
+    table_ = DecodeScoreTable(tableBytes_, settings_.dates.WeekStart, settings_.dates.Today);
+    if (rowGiven_) table_.rows[size_t(rowGiven_->first)] = std::move(rowGiven_->second);
+    forgetTableBytes();
+  }
+  return table_;
+}
 
 bool Records::AwaitLock(FileLock& lock, double seconds, bool lineEndsCall) {
   if (lock.held() || !lock.busy()) return lock.held();
@@ -81,11 +119,16 @@ bool Records::EnsureCurrentWeek() {
   settings_.dates = files.dates;
   standingsScreen_.Forget();
   pageWeekStart_ = settings_.dates.WeekStart;
-  table_ = std::move(*files.table);
-  champion_ = table_.rows[1];
+  // The table is made when it is first used: the first screen needs only
+  // the champion's row and the caller's.
+  tableBytes_ = std::move(files.score);
+  tableMade_ = false;
+  rowGiven_.reset();
+  champion_ = DecodeScoreRow(tableBytes_, 1, settings_.dates.WeekStart, settings_.dates.Today);
   // The letters as found under the lock, already checked: the call deals
   // from them without reading the file again.
-  weekLetters_ = DecodeLettersFile(files.letters);
+  weekLettersFile_ = std::move(files.letters);
+  weekLetters_ = LettersFileLines(weekLettersFile_);
   lettersLoaded_ = true;
   return true;
 }
@@ -119,7 +162,8 @@ bool Records::LoadWeekLetters() {
     term_.SysopNote("The letters file " + absolutePath(DataFilePath(kLettersFileName)) + " is damaged: " + fault);
     return false;
   }
-  weekLetters_ = DecodeLettersFile(file.content);
+  weekLettersFile_ = file.content;
+  weekLetters_ = LettersFileLines(weekLettersFile_);
   return true;
 }
 
@@ -195,6 +239,7 @@ Records::Stored Records::UpdateScores(const TurnResult& result) {
       else note("Cannot write the score file " + error + "; this call's result was not stored");
       standingsScreen_.Forget();
       table_ = stored ? std::move(loaded.table) : std::move(asFound);
+      forgetTableBytes();
     }
     WriteBulletins(shown);
   }
@@ -276,7 +321,7 @@ void Records::ShowStandings() {
   term_.ClearScreen();
   std::optional<StandingsPage> page;
   term_.PrintCodedScreen(standingsScreen_, [&] {
-    page.emplace(champion_, table_, pageWeekStart_, true);
+    page.emplace(champion_, madeTable(), pageWeekStart_, true);
     std::array<CodedText, kStandingsLines> lines;
     for (int k = 1; k <= kStandingsLines; ++k)
       lines[size_t(k - 1)] = {page->line(k - 1), k, 1, PcColor::Black, PcColor::Black};
@@ -286,7 +331,7 @@ void Records::ShowStandings() {
 
 void Records::BuildStandingsPage(StandingsTarget target, Shown& shown) {
   const bool colour = target != StandingsTarget::AsciiBulletin;
-  StandingsPage page(champion_, table_, pageWeekStart_, colour);
+  StandingsPage page(champion_, madeTable(), pageWeekStart_, colour);
   const std::string status =
       (colour ? "@X0EWriting VORDA Color Bulletin" : "@X0FWriting VORDA ASCII Bulletin") + std::string(27, ' ');
   shown.emplace_back([this, status] { term_.PrintCoded(status, 17, 20, PcColor::Black, PcColor::Black); });

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,9 @@ struct RecordsSettings {
 class Records {
  public:
   Records(Terminal& terminal, RecordsSettings settings);
+  // (It keeps views into its own copy of the letters file.)
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
 
   // Makes sure the game directory takes the call's writes (a damaged score
   // file is kept as found and mended), makes the score file and the letters
@@ -69,8 +73,13 @@ class Records {
   // standings page from the next look at it on.
   ScoreTable& table() {
     standingsScreen_.Forget();
-    return table_;
+    return madeTable();
   }
+  // Row r (1..75) of the table, and the row given in its place (in memory
+  // only; the score update writes it).  Neither makes the table: the start
+  // takes the caller's row before the first screen, which needs no more.
+  PlayerRecord Row(int r) const;
+  void SetRow(int r, const PlayerRecord& row);
   // The call's dates: as at start-up, or those of the new week that began
   // before EnsureCurrentWeek took the lock.
   const CallDates& dates() const { return settings_.dates; }
@@ -131,12 +140,22 @@ class Records {
 
   Terminal& term_;
   RecordsSettings settings_;
-  // No rows until the score file is read: a start makes no table of empty
-  // records only to replace it.
+  // The table, made at its first use (madeTable) from the score file's
+  // bytes read at start-up and the row the call gave in its place until
+  // then.  No rows until the score file is read: a start makes no table of
+  // empty records only to replace it.
+  ScoreTable& madeTable();
+  // The table in memory is the one the call uses from now on.
+  void forgetTableBytes();
   ScoreTable table_{{}};
+  std::string tableBytes_;
+  bool tableMade_ = true;
+  std::optional<std::pair<int, PlayerRecord>> rowGiven_;
   PlayerRecord champion_;  // record 1 as loaded at start-up
   double pageWeekStart_ = 0;  // the week the standings page is of
-  std::array<std::string, 8> weekLetters_{};  // [weekday 1..7] the day's line
+  // The letters file as read, and [weekday 1..7] the day's line in it.
+  std::string weekLettersFile_;
+  std::array<std::string_view, 8> weekLetters_{};
   bool lettersLoaded_ = false;
   // The bytes of the screens that stay the same while the call's table
   // does: made once, sent as they stand at every look after.

@@ -113,6 +113,12 @@ ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double tod
 
 ScoreTable NewScoreTable(double weekStart, double today) { return DecodeScoreTable({}, weekStart, today); }
 
+PlayerRecord DecodeScoreRow(std::string_view bytes, int k, double weekStart, double today) {
+  const size_t whole = std::min<size_t>(bytes.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
+  if (k < 1 || size_t(k) > whole) return EmptyRecord(weekStart, today);
+  return DecodeRecord(bytes.substr(size_t(k - 1) * ScoreTable::kRecordSize, ScoreTable::kRecordSize));
+}
+
 // One pass with stepping back over rows 3..75 (a gnome sort): a row moves up
 // only past rows with a lower Score, so equal scores keep their order.
 void SortScoreRows(ScoreTable& table) {
@@ -136,6 +142,21 @@ int FindPlayerRow(const ScoreTable& table, std::string_view userName) {
   for (int r = kFirstPlayerRow; r <= ScoreTable::kRows; ++r) {
     if (IsEmptyRecord(table.rows[r])) return r;
     if (ComparableName(table.rows[r].Name) == wanted) return r;
+  }
+  return ScoreTable::kRows;
+}
+
+int FindPlayerRowInFile(std::string_view bytes, std::string_view userName, const PlayerRecord* given,
+                        int givenRow) {
+  const std::string_view wanted = ComparableName(userName);
+  const size_t whole = std::min<size_t>(bytes.size() / ScoreTable::kRecordSize, ScoreTable::kRows);
+  for (int r = kFirstPlayerRow; r <= ScoreTable::kRows; ++r) {
+    std::string_view name;
+    if (given && r == givenRow) name = given->Name;
+    else if (size_t(r) > whole) return r;  // a row past the whole records read is an empty record
+    else name = bytes.substr(size_t(r - 1) * ScoreTable::kRecordSize + kName, kNameWidth);
+    if (name.substr(0, 6) == "No One") return r;  // IsEmptyRecord
+    if (ComparableName(name) == wanted) return r;
   }
   return ScoreTable::kRows;
 }

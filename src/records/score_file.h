@@ -46,6 +46,13 @@ std::string StoredName(std::string_view name);
 std::string EncodeScoreTable(const ScoreTable& table);
 ScoreTable DecodeScoreTable(std::string_view bytes, double weekStart, double today);
 
+// Row k (1..75) of the table DecodeScoreTable makes of `bytes`, made alone.
+PlayerRecord DecodeScoreRow(std::string_view bytes, int k, double weekStart, double today);
+// FindPlayerRow in the table DecodeScoreTable would make of `bytes`, with
+// `given` (when set) in row `givenRow`, looked up in the bytes themselves.
+int FindPlayerRowInFile(std::string_view bytes, std::string_view userName, const PlayerRecord* given = nullptr,
+                        int givenRow = 0);
+
 // 75 empty records of the week.
 ScoreTable NewScoreTable(double weekStart, double today);
 

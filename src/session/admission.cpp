@@ -106,19 +106,20 @@ class Admission {
   // gives.  A caller without a record this week gets the row FindPlayerRow
   // names, filled in memory only; the score update writes it.
   Step takeCallersRow() {
-    PlayerRecord& row = call_.records.table().rows.at(size_t(call_.records.FindPlayerRow()));
-    const std::string name = StoredName(call_.userName);
+    const int r = call_.records.FindPlayerRow();
+    PlayerRecord row = call_.records.Row(r);
     // When all player rows are taken, FindPlayerRow names row 75 even though
     // it belongs to somebody else; that player's points and days are not the
     // caller's.
     found_ = StandingIn(row, call_.userName);
     if (!IsCallersRow(row, call_.userName)) {
-      row.Name = name;
+      row.Name = StoredName(call_.userName);
       row.WeekOf = call_.dates.WeekStart;
       row.Points = found_.points;
       row.Score = found_.points;
       row.LastOn = call_.dates.Today;
       row.DayFlags = found_.dayFlags;
+      call_.records.SetRow(r, row);
     }
     const TurnDecision turn = DecideTurn(found_.dayFlags, call_.dates.Weekday);
     switch (turn.kind) {

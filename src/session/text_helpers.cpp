@@ -1,5 +1,6 @@
 #include "session/text_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -88,7 +89,7 @@ double LeadingNumber(std::string_view text) {
   }
 
   // A whole number of up to 15 digits is exact in a double: read at once.
-  if (number.size() <= 15 && number.find_first_not_of("0123456789") == std::string::npos) {
+  if (number.size() <= 15 && std::all_of(number.begin(), number.end(), isDigit)) {
     uint64_t whole = 0;
     for (char c : number) whole = whole * 10 + uint64_t(c - '0');
     return negative ? -double(whole) : double(whole);

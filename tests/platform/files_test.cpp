@@ -514,6 +514,22 @@ TEST(SplitLines, EveryLineEndCounts) {
   for (const auto& c : cases) EXPECT_EQ(splitLines(c.content), c.expected) << c.content;
 }
 
+TEST(SplitLines, LongLinesEndWhereverTheirEndFalls) {
+  // Lines of every length up to 40 (the scan takes sixteen bytes at a
+  // time), each with one of the line ends, and the last without one.
+  const std::string_view ends[] = {"\r\n", "\n", "\r"};
+  std::string content;
+  std::vector<std::string> expected;
+  for (size_t length = 0; length <= 40; ++length) {
+    expected.push_back(std::string(length, char('a' + length % 26)));
+    content += expected.back();
+    content += ends[length % 3];
+  }
+  expected.push_back(std::string(33, 'z'));
+  content += expected.back();
+  EXPECT_EQ(splitLines(content), expected);
+}
+
 // Whether some other open file description holds a write lock on the file.
 bool lockedByOther(const char* path) {
   int fd = open(path, O_RDWR);
