@@ -1,8 +1,8 @@
 // The time to check and score a full grid with the bundled dictionary and
 // with ones 10 and 100 times its size: the 32 candidates built, every one
 // looked up in its letter file (each file opened once per game, as the game
-// does), the points summed.  The cost should grow with the logarithm of the
-// dictionary's size at most.
+// does), the points summed; the median of interleaved rounds.  The cost
+// should grow with the logarithm of the dictionary's size at most.
 
 #include <algorithm>
 #include <chrono>
@@ -76,29 +76,45 @@ int ScoreGrid(const GridCells& grid) {
 }  // namespace
 
 int main() {
+  // Every size is timed in each of several rounds, the sizes one after the
+  // other, and the median of the rounds is reported: a machine shared with
+  // other work slows one size's figure less than the others' that way.
   const int sizes[] = {1, 10, 100};
-  double first[2] = {0, 0};
-  for (int times : sizes) {
-    dictionaryDir = LargerDictionary(times);
-    int n = 0;
-    for (auto [name, rows] : {std::pair{"word square", kSquare}, {"late words", kLate}}) {
-      GridCells grid = GridOfRows(rows);
-      const int runs = 200;
-      int points = 0;
-      rusage before{}, after{};
-      getrusage(RUSAGE_SELF, &before);
-      auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < runs; ++i) points += ScoreGrid(grid);
-      auto micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-      getrusage(RUSAGE_SELF, &after);
-      const double faults = double(after.ru_minflt - before.ru_minflt) / runs;
-      if (times == 1) first[n] = micros / runs;
-      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%d points, %.1f page faults), %.2f x the 1 x cost"
-                  " (goal: at most 1.2 at 100 x)\n",
-                  name, times, micros / runs, points / runs, faults, micros / runs / first[n]);
-      ++n;
+  const int rounds = 9, runs = 200;
+  std::string dirs[3];
+  for (int s = 0; s < 3; ++s) dirs[s] = LargerDictionary(sizes[s]);
+  const std::pair<const char*, const char* const*> grids[] = {{"word square", kSquare}, {"late words", kLate}};
+  double micros[2][3][rounds], faults[2][3] = {}, points[2][3] = {};
+  for (int round = 0; round < rounds; ++round) {
+    for (int g = 0; g < 2; ++g) {
+      const GridCells grid = GridOfRows(grids[g].second);
+      for (int s = 0; s < 3; ++s) {
+        dictionaryDir = dirs[s];
+        int sum = 0;
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < runs; ++i) sum += ScoreGrid(grid);
+        micros[g][s][round] =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / runs;
+        getrusage(RUSAGE_SELF, &after);
+        faults[g][s] += double(after.ru_minflt - before.ru_minflt) / runs / rounds;
+        points[g][s] = double(sum) / runs;
+      }
     }
-    std::filesystem::remove_all(dictionaryDir);
   }
+  for (int g = 0; g < 2; ++g) {
+    double median[3];
+    for (int s = 0; s < 3; ++s) {
+      std::sort(micros[g][s], micros[g][s] + rounds);
+      median[s] = micros[g][s][rounds / 2];
+    }
+    for (int s = 0; s < 3; ++s) {
+      std::printf("score a full grid (%s), %3d x the dictionary: %7.1f us per grid (%.0f points, %.1f page faults), %.2f x the 1 x cost"
+                  " (goal: at most 1.2 at 100 x)\n",
+                  grids[g].first, sizes[s], median[s], points[g][s], faults[g][s], median[s] / median[0]);
+    }
+  }
+  for (const std::string& dir : dirs) std::filesystem::remove_all(dir);
   return 0;
 }

@@ -3,16 +3,18 @@
 // "Z1.dic") in the configured dictionary directory, one upper-case word per
 // line, sorted by character code.  A lookup answers as reading the letter's
 // list from its start and stopping at the first entry that does not sort
-// before the word, but finds that entry by halving, in the file as mapped.
+// before the word, but finds that entry by narrowing the range of lines it
+// can be on, reading a window of the file (two pages) at a time.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/mapped_file.h"
+#include "platform/read_only_file.h"
 
 namespace vorda {
 
@@ -32,8 +34,22 @@ std::string_view DictionaryItem(std::string_view line);
 // entry, Refused at a later one, NotFound at the end.  It takes a number of
 // steps that grows with the logarithm of the list's size, and holds for a
 // list sorted as the format asks (a short list is read line by line, so
-// holds whatever its order).
+// holds whatever its order).  It looks at the content as the dictionary
+// looks at a file, through a window of a few pages.
 LookupResult LookupInList(std::string_view content, std::string_view word);
+
+// Entries of a list that a game's lookups looked at, where the answer to
+// a later lookup in it lies before or after: where each one's line begins
+// and where the next begins, and its text (entries of up to 8 characters).
+struct ListMarks {
+  struct Mark {
+    size_t at = 0, next = 0;
+    uint8_t length = 0;
+    char text[8] = {};
+  };
+  std::array<Mark, 8> marks{};
+  uint8_t count = 0, newest = 0;
+};
 
 // The text that the letter files' names start with: the configured
 // directory with a "\" at its end, or nothing for "HOME" (the working
@@ -43,8 +59,9 @@ std::string DictionaryPrefix(std::string_view dictionaryDir);
 // The DOS-style name of the file for words starting with `initial`.
 std::string DictionaryFileName(std::string_view dictionaryDir, char initial);
 
-// The lookups of one game's checking.  Each letter's file is read the first
-// time a word of that letter is looked up and kept until the object goes.
+// The lookups of one game's checking.  Each letter's file is opened the
+// first time a word of that letter is looked up and kept open until the
+// object goes; a lookup reads the few pages of it that it needs.
 class Dictionary {
  public:
   explicit Dictionary(std::string_view dictionaryDir);
@@ -61,7 +78,8 @@ class Dictionary {
  private:
   struct LetterFile {
     bool loaded = false;
-    std::optional<MappedFile> content;
+    std::optional<ReadOnlyFile> content;
+    ListMarks marks;
     std::string name;
     std::string error;
   };

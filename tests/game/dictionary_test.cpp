@@ -1,6 +1,7 @@
 #include "game/dictionary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -222,6 +223,66 @@ TEST(ValidateCandidates, ScoresRandomGridsAsReadingEachListFromTheStart) {
   }
   EXPECT_GT(valid, 100);  // the grids meet every answer
   EXPECT_GT(refused, 100);
+}
+
+// Words past a long list's last entry, a long one, where looks fall inside
+// its line (a look that then finds the line's start must not move the
+// range's start past its end).
+TEST(LookupInList, AnswersPastALongLastEntry) {
+  for (uint32_t seed = 0; seed < 10; ++seed) {
+    ListMaker maker{seed};
+    std::vector<std::string> entries;
+    for (int i = maker.pick(100, 3000); i > 0; --i) entries.push_back(maker.word('T', 6));
+    std::sort(entries.begin(), entries.end());
+    std::string content;
+    for (const std::string& entry : entries) content += entry + "\n";
+    content += "TEEEEEE" + std::string(size_t(maker.pick(0, 3000)), 'E');
+    if (maker.pick(0, 1)) content += "\n";
+    for (const char* word : {"TZ", "TEEEEF", "U", "T\xFF"})
+      ASSERT_EQ(LookupInList(content, word), ReadFromStart(content, word)) << word << ", seed " << seed;
+  }
+}
+
+// Letter files many windows long, read a few pages a lookup, with the
+// game's earlier lookups narrowing the later ones: lists of every liberty
+// (few letters, so long runs of equal entries), and a list spread as
+// English words are, the bundled words each followed by longer ones.
+TEST(Dictionary, AnswersAsReadingFromTheStartInLargeListsOfAGame) {
+  ListMaker maker(4242);
+  std::vector<std::pair<std::string, std::vector<std::string>>> lists;
+  for (int words : {4000, 20000, 60000}) {
+    std::vector<std::string> lookups;
+    for (int i = 0; i < 300; ++i) lookups.push_back(maker.word('C', 7));
+    lists.emplace_back(maker.list('C', words), lookups);
+  }
+  std::vector<std::string> entries, lookups;
+  const std::string bundled = std::string(VORDA_SOURCE_DIR) + "/data/dict/C1.dic";
+  for (const std::string& word : splitLines(readWholeFile(bundled).value_or(""))) {
+    entries.push_back(word);
+    for (int i = 1; i < 60; ++i) entries.push_back(word + char('A' + i % 26) + char('A' + i / 26));
+    lookups.insert(lookups.end(), {word, word + "B", word.substr(0, 3), word.substr(0, 3) + "ZZ"});
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string content;
+  for (const std::string& entry : entries) content += entry + "\n";
+  lists.emplace_back(content, lookups);
+  for (const auto& [list, words] : lists) {
+    SCOPED_TRACE("a list of " + std::to_string(list.size()) + " bytes");
+    DictionaryDir dir;
+    dir.write("C1.dic", list);
+    Dictionary dictionary(dir.configured());
+    for (const std::string& word : words) ASSERT_EQ(dictionary.Lookup(word).result, ReadFromStart(list, word)) << word;
+  }
+}
+
+// A FIFO in a letter file's place is refused at once, never waited on.
+TEST(Dictionary, ALetterFileThatIsNoPlainFileCannotBeRead) {
+  DictionaryDir dir({}, "Q");
+  ASSERT_EQ(mkfifo((dir.path() + "/Q1.dic").c_str(), 0644), 0);
+  Dictionary::Answer answer = Dictionary(dir.configured()).Lookup("QUIET");
+  EXPECT_TRUE(answer.fileMissing);
+  EXPECT_EQ(answer.result, LookupResult::NotFound);
+  EXPECT_NE(answer.error.find("Q1.dic: not a plain file"), std::string::npos) << answer.error;
 }
 
 }  // namespace
