@@ -5,26 +5,60 @@
 
 namespace vorda {
 
+VideoBuffer::VideoBuffer(const VideoBuffer& other)
+    : cursorRow(other.cursorRow),
+      cursorCol(other.cursorCol),
+      cells_(other.cells_ ? std::make_unique<Cells>(*other.cells_) : nullptr),
+      every_(other.every_),
+      bottomRowWrites_(other.bottomRowWrites_) {}
+
+VideoBuffer& VideoBuffer::operator=(const VideoBuffer& other) {
+  if (this == &other) return *this;
+  if (!other.cells_) cells_.reset();
+  else if (cells_) *cells_ = *other.cells_;
+  else cells_ = std::make_unique<Cells>(*other.cells_);
+  every_ = other.every_;
+  cursorRow = other.cursorRow;
+  cursorCol = other.cursorCol;
+  bottomRowWrites_ = other.bottomRowWrites_;
+  return *this;
+}
+
+bool VideoBuffer::operator==(const VideoBuffer& other) const {
+  if (cursorRow != other.cursorRow || cursorCol != other.cursorCol) return false;
+  if (!cells_ && !other.cells_) return every_ == other.every_;
+  for (long i = 0; i < long(kRows * kCols); ++i)
+    if (!(cellAt(i) == other.cellAt(i))) return false;
+  return true;
+}
+
+void VideoBuffer::makeCells() {
+  cells_ = std::make_unique<Cells>();
+  cells_->fill(every_);
+}
+
 Cell& VideoBuffer::at(int row, int col) {
   if (row < 1 || row > kRows || col < 1 || col > kCols)
     throw std::out_of_range("screen cell outside 80 x 25");
   touch(row);
-  return cells_[(row - 1) * kCols + (col - 1)];
+  return cells()[size_t((row - 1) * kCols + (col - 1))];
 }
 
 const Cell& VideoBuffer::at(int row, int col) const {
   if (row < 1 || row > kRows || col < 1 || col > kCols)
     throw std::out_of_range("screen cell outside 80 x 25");
-  return cells_[(row - 1) * kCols + (col - 1)];
+  return cells_ ? (*cells_)[size_t((row - 1) * kCols + (col - 1))] : every_;
 }
 
 void VideoBuffer::write(int row, int col, std::string_view bytes, uint8_t attr) {
-  if (row < 1 || col < 1) return;
+  if (row < 1 || col < 1 || bytes.empty()) return;
   long offset = long(row - 1) * kCols + (col - 1);
-  if (!bytes.empty() && offset + long(bytes.size()) > long(kRows - 1) * kCols) touch(kRows);
+  if (offset + long(bytes.size()) > long(kRows - 1) * kCols) touch(kRows);
+  if (offset >= long(kRows * kCols)) return;
+  Cells& cells = this->cells();
   for (unsigned char c : bytes) {
-    if (offset >= long(cells_.size())) break;
-    cells_[offset++] = Cell{c, attr};
+    if (offset >= long(cells.size())) break;
+    cells[size_t(offset++)] = Cell{c, attr};
   }
 }
 
@@ -32,8 +66,8 @@ bool VideoBuffer::holds(int row, int col, std::string_view bytes, uint8_t attr) 
   if (row < 1 || col < 1) return true;
   long offset = long(row - 1) * kCols + (col - 1);
   for (unsigned char c : bytes) {
-    if (offset >= long(cells_.size())) break;
-    if (!(cells_[offset++] == Cell{c, attr})) return false;
+    if (offset >= long(kRows * kCols)) break;
+    if (!(cellAt(offset++) == Cell{c, attr})) return false;
   }
   return true;
 }
@@ -55,6 +89,11 @@ void VideoBuffer::fill(int top, int left, int bottom, int right, Cell cell) {
   Rect r = clampRect(top, left, bottom, right);
   if (r.empty()) return;
   touch(r.bottom);
+  // The whole screen of one cell, before any cell is made, stays unmade.
+  if (!cells_ && r.top == 1 && r.left == 1 && r.bottom == kRows && r.right == kCols) {
+    every_ = cell;
+    return;
+  }
   // One row of the cell, copied into each row of the rectangle.
   std::array<Cell, kCols> line;
   const int width = r.right - r.left + 1;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ struct Cell {
 
 class VideoBuffer {
  public:
+  VideoBuffer() = default;
+  VideoBuffer(const VideoBuffer& other);
+  VideoBuffer& operator=(const VideoBuffer& other);
+  VideoBuffer(VideoBuffer&&) noexcept = default;
+  VideoBuffer& operator=(VideoBuffer&&) noexcept = default;
+
   static constexpr int kRows = 25;
   static constexpr int kCols = 80;
 
@@ -57,23 +64,26 @@ class VideoBuffer {
   int cursorCol = 1;
 
   // Equal screens: the same cells and the same cursor.
-  bool operator==(const VideoBuffer& other) const {
-    return cells_ == other.cells_ && cursorRow == other.cursorRow && cursorCol == other.cursorCol;
-  }
+  bool operator==(const VideoBuffer& other) const;
 
  private:
+  using Cells = std::array<Cell, kRows * kCols>;
+
   void touch(int bottom) {
     if (bottom >= kRows) ++bottomRowWrites_;
   }
-
-  // Blank cells copied whole from a ready screen: made one cell at a time,
-  // a new screen would cost every start 8,000 instructions.
-  static constexpr std::array<Cell, kRows * kCols> blankScreen() {
-    std::array<Cell, kRows * kCols> cells;
-    cells.fill(Cell{});
-    return cells;
+  // The cells, made from the screen's one cell the first time one of them
+  // is written: a call whose screen nobody draws never makes them (4 KB
+  // fewer of the call's private memory, and no start-up clears).
+  Cells& cells() {
+    if (!cells_) makeCells();
+    return *cells_;
   }
-  std::array<Cell, kRows * kCols> cells_ = blankScreen();
+  Cell cellAt(long offset) const { return cells_ ? (*cells_)[size_t(offset)] : every_; }
+  void makeCells();
+
+  std::unique_ptr<Cells> cells_;
+  Cell every_{};  // every cell, while the cells are not made
   uint64_t bottomRowWrites_ = 0;
 };
 
