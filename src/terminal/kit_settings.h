@@ -28,28 +28,32 @@ namespace vorda {
 enum class Emulation : int8_t { Plain, Ansi, Avatar, Negative };
 
 struct KitSettings {
+  // The texts held as std::string_view are the kit's own, fixed for every
+  // call: views of literals, so a start makes none of them on the heap.
+  // Give them only texts that outlive the settings.
+
   // ---- Sysop chat --------------------------------------------------------
-  std::string chatStarted = "\f\r\n\r\nSysop Chat Mode Entered...";
+  std::string_view chatStarted = "\f\r\n\r\nSysop Chat Mode Entered...";
   std::string chatHint = cp437("■ ESC to End Chat Mode\r\n");  // on the local screen only
   std::string chatGreeting;                                     // see SetCaller
   std::string beforeSysopKeys;   // sent before a run of the sysop's keystrokes
   std::string beforeCallerKeys;  // sent before a run of the caller's keystrokes
-  std::string chatEnded = "\r\n\r\nSysop Chat Mode Ended.\r\n";
+  std::string_view chatEnded = "\r\n\r\nSysop Chat Mode Ended.\r\n";
 
   // ---- Inactivity, the line, the time limit --------------------------------
-  std::string inactivityWarning = "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.";
-  std::string inactivityHangUp = "\r\n**** User inactivity timeout, Hanging Up...";
+  std::string_view inactivityWarning = "\r\n\r\n**** Warning - User inactivity timeout in 30 seconds.";
+  std::string_view inactivityHangUp = "\r\n**** User inactivity timeout, Hanging Up...";
   std::string hangingUp = " Hanging Up...";                   // status row
-  std::string noCarrier = "No Carrier, Communication Lost.";  // status row
-  std::string returningToBbs = "  Returning to BBS...";       // status row
+  std::string_view noCarrier = "No Carrier, Communication Lost.";  // status row
+  std::string_view returningToBbs = "  Returning to BBS...";       // status row
   std::string timeExceeded = "Exceeded  ";                    // the time field
-  std::string timeLimitNotice = "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
-  std::string lowTimeWarning = "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
+  std::string_view timeLimitNotice = "\r\n\r\n**** Time Limit Exceeded. Call Back Tomorrow ****\r\n\r\n";
+  std::string_view lowTimeWarning = "\r\n**** Warning: Less than 2 minutes remaining this call.\r\n";
 
   // ---- The sysop's DOS shell -----------------------------------------------
-  std::string shellStarted = "\r\nThe Sysop has shelled to DOS...";
-  std::string shellHeader = "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door";  // local only
-  std::string shellEnded = "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!";
+  std::string_view shellStarted = "\r\nThe Sysop has shelled to DOS...";
+  std::string_view shellHeader = "Sysop DOS Shell Function:\r\n\r\nType EXIT to return to door";  // local only
+  std::string_view shellEnded = "\r\nThe Sysop has Returned from DOS, Thanks for Waiting!";
 
   // ---- The status bar ------------------------------------------------------
   // The first status row: 80 characters, the door series at the left, the

@@ -104,10 +104,10 @@ void SysopConsole::RunShell() {
 
   const KitSettings& settings = inner_.Settings();
   LocalScreen& screen = kit_.Local();
-  kit_.SendLine("\r\n" + settings.shellStarted);
+  kit_.SendLine(std::string("\r\n").append(settings.shellStarted));
   inner_.ClearLocalScreen();
   screen.setCursor(1, 1);
-  kit_.ShowLocal("\r\n" + settings.shellHeader);
+  kit_.ShowLocal(std::string("\r\n").append(settings.shellHeader));
   screen.setCursor(settings.shellRow, 1);
   // The caller learns of the shell before it starts, and the sysop sees
   // the screen the shell starts on.
@@ -116,7 +116,7 @@ void SysopConsole::RunShell() {
   kit_.ClockCheck(ClockForm::Redraw);
   kit_.ClockCheck(ClockForm::Refresh);
   screen.setCursor(1, 1);
-  kit_.SendLine("\r\n" + settings.shellEnded + "\r\n");
+  kit_.SendLine(std::string("\r\n").append(settings.shellEnded).append("\r\n"));
 }
 
 void SysopConsole::SysopChat() {

@@ -48,7 +48,7 @@ void Terminal::ActOn(CallerClock::Finding finding) {
       break;
     case CallerClock::Finding::TimeWarning:
       RingBell();
-      SendTextNoClock("\r\n" + settings_.lowTimeWarning + "\r\n");
+      SendTextNoClock(std::string("\r\n").append(settings_.lowTimeWarning).append("\r\n"));
       break;
     case CallerClock::Finding::TimeUp:
       TimeExpired();
