@@ -206,7 +206,6 @@ SECTIONS
     *libvorda_terminal.a:terminal_input.cpp.o(.text._ZN5vorda8Terminal8TickWaitEib)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda12_GLOBAL__N_19putNumberEPci)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda18PutAnsiColorChangeEPcRhii)
-    *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda11KitSettingsC2EOS0_)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal12SendGatheredEv)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal5FlushEv)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal8SendTextESt17basic_string_viewIcSt11char_traitsIcEE)
@@ -554,6 +553,7 @@ SECTIONS
     *libvorda_terminal.a:local_screen.cpp.o(.text._ZN5vorda11LocalScreen10clearLaterEb)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal15PrintCodedWholeESt4spanIKNS_9CodedTextELm18446744073709551615EERSt8optionalINS_11CallerClock7FindingEEPNS_10MadeScreenE)
     *libvorda_terminal.a:local_screen.cpp.o(.text._ZN5vorda11LocalScreen8keepViewESt17basic_string_viewIcSt11char_traitsIcEEhbPPS0_)
+    *libvorda_platform.a:video_buffer.cpp.o(.text._ZN5vorda11VideoBuffer9makeCellsEv)
   }
 }
 INSERT BEFORE .text;
