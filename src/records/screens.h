@@ -30,7 +30,7 @@ class TitlePicture {
 
 struct InstructionRow {
   PcColor colour;  // foreground on background 0
-  const char* text;
+  char text[81];   // the text itself: no pointer to relocate at start
 };
 // Rows 1..19 of the instructions screen.
 const std::array<InstructionRow, 19>& InstructionRows();

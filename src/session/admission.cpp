@@ -13,8 +13,10 @@ bool dayOpen(std::string_view dayFlags, int day) {
   return day >= 1 && size_t(day) <= dayFlags.size() && dayFlags[size_t(day - 1)] == '0';
 }
 
+// The texts are held in the items themselves, so that no table of
+// pointers needs relocating at start.
 struct MenuItem {
-  const char* text;
+  char text[40];
   int row;
   int col;
 };

@@ -13,8 +13,9 @@ namespace {
 
 constexpr int kConfigLines = 13;
 
-// What each line holds, for the sysop's message about a short file.
-constexpr const char* kLineMeaning[kConfigLines + 1] = {
+// What each line holds, for the sysop's message about a short file (the
+// texts themselves, so that no table of pointers needs relocating at start).
+constexpr char kLineMeaning[kConfigLines + 1][40] = {
     "",
     "a free first line",
     "the BBS name",

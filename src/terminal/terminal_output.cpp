@@ -28,10 +28,12 @@ constexpr std::string_view kAnsiReset = "\x1b[0m";
 constexpr std::string_view kAnsiBold = "\x1b[1m";
 constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J";
 
-// ANSI colour strings by PC colour 0..7 (the PC and ANSI orders differ).
-constexpr std::string_view kAnsiForeground[8] = {"\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m",
+// ANSI colour strings by PC colour 0..7 (the PC and ANSI orders differ),
+// each five bytes; held as the bytes themselves, so that no table of
+// pointers needs relocating at start.
+constexpr char kAnsiForeground[8][6] = {"\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m",
                                                  "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m"};
-constexpr std::string_view kAnsiBackground[8] = {"\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m",
+constexpr char kAnsiBackground[8][6] = {"\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m",
                                                  "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m"};
 
 constexpr char kAvatarLead = 22;
@@ -163,11 +165,11 @@ const char* copyPlain(const char* from, const char* end, char*& out) {
       a = 7;
       cb = 0;  // the reset also cleared the caller's background
     }
-    put(kAnsiForeground[fg & 7], 5);
+    put({kAnsiForeground[fg & 7], 5}, 5);
     a = uint8_t((a & ~0x07) | (fg & 7));
   }
   if (bg != cb) {
-    put(kAnsiBackground[bg & 7], 5);
+    put({kAnsiBackground[bg & 7], 5}, 5);
     a = uint8_t((a & ~0x70) | ((bg & 7) << 4));
   }
   attribute = a;
