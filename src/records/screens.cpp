@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "records/records.h"
 #include "terminal/text_helpers.h"
@@ -164,7 +165,10 @@ const std::array<InstructionRow, 19>& InstructionRows() {
 void Records::DrawFramedPicture(bool maintenance) {
   const TitlePicture picture(maintenance);
   const std::string edge(2, kShade);
-  std::array<CodedText, 3 * 23> texts;
+  // On the heap, not the stack: the title is drawn at the stack's deepest
+  // point of a call, and every stack page a call touches stays its private
+  // memory, while the heap gives these 2 KB to what the call makes next.
+  std::vector<CodedText> texts(3 * 23);
   for (int r = 1; r <= 23; ++r) {
     CodedText* row = &texts[size_t(3 * (r - 1))];
     row[0] = {edge, r, 1, PcColor::LightMagenta, PcColor::Magenta};
