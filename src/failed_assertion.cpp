@@ -20,14 +20,15 @@ extern "C" [[noreturn]] void __assert_fail(const char* assertion, const char* fi
     std::memcpy(message + used, text, n);
     used += n;
   };
+  // The line's digits, made from the last: an unsigned int has at most 10.
   char number[12];
-  size_t digits = 0;
-  do number[sizeof number - 1 - digits++] = char('0' + line % 10);
-  while ((line /= 10) != 0 && digits < sizeof number - 1);
-  number[sizeof number - 1 - digits] = '\0';
+  char* digit = number + sizeof number;
+  *--digit = '\0';
+  do *--digit = char('0' + line % 10);
+  while ((line /= 10) != 0);
   add(file);
   add(":");
-  add(number + sizeof number - 1 - digits);
+  add(digit);
   add(": ");
   add(function ? function : "?");
   add(": Assertion `");
