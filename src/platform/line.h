@@ -23,10 +23,18 @@ class Line {
   // The same as send() for bytes that stay where they are, unchanged, until
   // the next flush() or releaseHeld(): the line may write them from there
   // (joined to what is queued) instead of copying them into its queue.
+  // Bytes that follow the held ones in the same buffer, with nothing sent in
+  // between, may be held with them.
   virtual void sendHeld(std::string_view bytes) { send(bytes); }
   // Copies into the queue what sendHeld() was given and has not left, so
   // that its bytes may change.
   virtual void releaseHeld() {}
+  // The same, only when what is held lies in `buffer`, whose bytes are to
+  // change.
+  virtual void releaseHeldIn(std::string_view buffer) {
+    static_cast<void>(buffer);
+    releaseHeld();
+  }
   // Writes what send() gathered.  Never blocks on a dead line.  The door's
   // one point where its bytes leave: the kit calls it as a wait begins.
   virtual void flush() = 0;

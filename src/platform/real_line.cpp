@@ -92,9 +92,9 @@ StreamLine::StreamLine(int readFd, int writeFd, bool own, bool rawTerminal)
   // O_NONBLOCK on the descriptor, put back at close().
   if (!readIsSocket_) setNonBlocking(rfd_, savedReadFlags_, readFlagsSlot_);
   if (!writeIsSocket_ && wfd_ != rfd_) setNonBlocking(wfd_, savedWriteFlags_, writeFlagsSlot_);
-  // Room for a whole screen from the start: a queue grown to it by doubling
-  // leaves each smaller buffer behind as a hole in the heap.
-  out_.reserve(6 * 1024);
+  // The queue mostly holds what the kit copies: a screen's own bytes are
+  // held where they stand (sendHeld).  It starts with room for that.
+  out_.reserve(kCopiedRoom);
 }
 
 StreamLine::~StreamLine() { StreamLine::close(); }
@@ -115,7 +115,7 @@ void StreamLine::markLost() {
   lost_ = true;
   out_.clear();
   outHead_ = 0;
-  held_ = {};
+  dropHeld();
 }
 
 uint64_t StreamLine::now() const { return clock_ ? clock_->read() : steadyTicks(); }
@@ -136,29 +136,56 @@ bool StreamLine::stalled() {
 void StreamLine::queueRaw(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!outputPending()) stallFrom_ = now();
+  // A line that copies whole screens (one that changes them on the way)
+  // has room for a screen made at once: a queue grown to it by doubling
+  // leaves each smaller buffer behind as a hole in the heap.
+  if (out_.size() + bytes.size() > out_.capacity() && out_.capacity() < kScreenRoom && !sendsAsGiven())
+    out_.reserve(kScreenRoom);
   if (outHead_ > 0 && outHead_ * 2 >= out_.size()) {
     out_.erase(0, outHead_);
-    heldAt_ -= std::min(heldAt_, outHead_);
+    for (size_t i = 0; i < helds_; ++i) held_[i].at -= std::min(held_[i].at, outHead_);
     outHead_ = 0;
   }
   out_.append(bytes);
 }
 
 void StreamLine::sendHeld(std::string_view bytes) {
-  if (!held_.empty() || !sendsAsGiven() || outputWaiting() + bytes.size() >= kOutputBound) {
+  if (!sendsAsGiven() || outputWaiting() + bytes.size() >= kOutputBound) {
     send(bytes);
     return;
   }
   if (closed_ || lost() || bytes.empty()) return;
   if (!outputPending()) stallFrom_ = now();
-  held_ = bytes;
-  heldAt_ = out_.size();
+  // Bytes that follow the last held ones where they stand, with nothing
+  // queued after those, are held with them: a screen made piece by piece
+  // in one buffer leaves from there whole.
+  if (helds_ > 0) {
+    Held& last = held_[helds_ - 1];
+    if (bytes.data() == last.bytes.data() + last.bytes.size() && out_.size() == last.at) {
+      last.bytes = std::string_view(last.bytes.data(), last.bytes.size() + bytes.size());
+      heldBytes_ += bytes.size();
+      return;
+    }
+  }
+  if (helds_ == kMostHeld) releaseHeld();
+  held_[helds_++] = {bytes, out_.size()};
+  heldBytes_ += bytes.size();
 }
 
 void StreamLine::releaseHeld() {
-  if (held_.empty()) return;
-  out_.insert(heldAt_, held_.data(), held_.size());
-  held_ = {};
+  // From the last on, so that each one's place in the queue still stands.
+  for (size_t i = helds_; i-- > 0;) out_.insert(held_[i].at, held_[i].bytes.data(), held_[i].bytes.size());
+  dropHeld();
+}
+
+void StreamLine::releaseHeldIn(std::string_view buffer) {
+  for (size_t i = 0; i < helds_; ++i) {
+    const std::string_view held = held_[i].bytes;
+    if (held.data() < buffer.data() + buffer.size() && buffer.data() < held.data() + held.size()) {
+      releaseHeld();
+      return;
+    }
+  }
 }
 
 void StreamLine::send(std::string_view bytes) {
@@ -175,7 +202,7 @@ void StreamLine::flush() {
   if (closed_ || lost()) {
     out_.clear();
     outHead_ = 0;
-    held_ = {};
+    dropHeld();
     return;
   }
   writeWaiting();
@@ -183,24 +210,30 @@ void StreamLine::flush() {
 }
 
 void StreamLine::writeHeld() {
-  iovec parts[3] = {{out_.data() + outHead_, heldAt_ - outHead_},
-                    {const_cast<char*>(held_.data()), held_.size()},
-                    {out_.data() + heldAt_, out_.size() - heldAt_}};
+  // The queue's bytes before each held piece, the piece, and the rest.
+  iovec parts[2 * kMostHeld + 1];
+  size_t count = 0, from = outHead_;
+  for (size_t i = 0; i < helds_; ++i) {
+    if (held_[i].at > from) parts[count++] = {out_.data() + from, held_[i].at - from};
+    parts[count++] = {const_cast<char*>(held_[i].bytes.data()), held_[i].bytes.size()};
+    from = std::max(from, held_[i].at);
+  }
+  if (out_.size() > from) parts[count++] = {out_.data() + from, out_.size() - from};
   ssize_t n;
   if (writeIsSocket_) {
     msghdr message{};
     message.msg_iov = parts;
-    message.msg_iovlen = 3;
+    message.msg_iovlen = count;
     n = ::sendmsg(wfd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
   } else {
-    n = ::writev(wfd_, parts, 3);
+    n = ::writev(wfd_, parts, int(count));
   }
   ++writeCalls_;
   const int err = errno;
   if (n > 0 && size_t(n) == outputWaiting()) {
     out_.clear();
     outHead_ = 0;
-    held_ = {};
+    dropHeld();
     return;
   }
   // What did not leave waits in the queue, in order.
@@ -212,7 +245,7 @@ void StreamLine::writeHeld() {
 }
 
 void StreamLine::writeWaiting() {
-  if (!held_.empty() && !lost_) writeHeld();
+  if (helds_ > 0 && !lost_) writeHeld();
   while (outputPending() && !lost_) {
     const ssize_t n = writeSome(out_.data() + outHead_, outputWaiting());
     ++writeCalls_;
@@ -439,7 +472,7 @@ void StreamLine::close() {
   drain(kLastOutputWait);
   out_.clear();
   outHead_ = 0;
-  held_ = {};
+  dropHeld();
   closed_ = true;
   mode_.restore();
   if (savedWriteFlags_ >= 0) ::fcntl(wfd_, F_SETFL, savedWriteFlags_);

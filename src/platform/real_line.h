@@ -101,6 +101,7 @@ class StreamLine : public RealLine {
   // the queue.
   void sendHeld(std::string_view bytes) override;
   void releaseHeld() override;
+  void releaseHeldIn(std::string_view buffer) override;
   void flush() override;
   bool charWaiting() override;
   int readChar() override;
@@ -124,7 +125,7 @@ class StreamLine : public RealLine {
   void setStallLimit(std::chrono::milliseconds limit);
 
   // Bytes waiting for the caller (the output queue and the held bytes).
-  size_t outputWaiting() const { return out_.size() - outHead_ + held_.size(); }
+  size_t outputWaiting() const { return out_.size() - outHead_ + heldBytes_; }
 
   static constexpr size_t kInputCapacity = 64 * 1024;
   static constexpr size_t kOutputBound = 64 * 1024;
@@ -212,9 +213,21 @@ class StreamLine : public RealLine {
   size_t head_ = 0;
   std::string out_;
   size_t outHead_ = 0;  // bytes of out_ already written
-  // Bytes sendHeld() was given, which go before out_[heldAt_].
-  std::string_view held_;
-  size_t heldAt_ = 0;
+  // Bytes sendHeld() was given, each to go before out_[at], in order.
+  struct Held {
+    std::string_view bytes;
+    size_t at = 0;
+  };
+  static constexpr size_t kMostHeld = 16;
+  static constexpr size_t kCopiedRoom = 512;
+  static constexpr size_t kScreenRoom = 6 * 1024;
+  Held held_[kMostHeld];
+  size_t helds_ = 0;
+  size_t heldBytes_ = 0;
+  void dropHeld() {
+    helds_ = 0;
+    heldBytes_ = 0;
+  }
   uint64_t readSerial_ = 0;
   uint64_t writeCalls_ = 0;
   Clock* clock_ = nullptr;

@@ -321,7 +321,9 @@ void Records::ShowStandings() {
   term_.ClearScreen();
   std::optional<StandingsPage> page;
   term_.PrintCodedScreen(standingsScreen_, [&] {
-    page.emplace(champion_, madeTable(), pageWeekStart_, true);
+    // The page shows eleven rows: a call that only looks at it takes them
+    // as they stand, without making the table of all 75.
+    page.emplace(champion_, [this](int r) { return Row(r); }, pageWeekStart_, true);
     std::array<CodedText, kStandingsLines> lines;
     for (int k = 1; k <= kStandingsLines; ++k)
       lines[size_t(k - 1)] = {page->line(k - 1), k, 1, PcColor::Black, PcColor::Black};

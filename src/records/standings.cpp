@@ -146,14 +146,14 @@ bool BulletinEnabled(const std::string& path) { return path != "NONE" && path !=
 // memory.
 constexpr size_t kLineRoom = 160;
 
-StandingsPage::StandingsPage(const PlayerRecord& champion, const ScoreTable& table, double weekStart,
+StandingsPage::StandingsPage(const PlayerRecord& champion, const RowAt& rowAt, double weekStart,
                              bool withColorCodes) {
   auto code = [&](std::string_view c) { return withColorCodes ? c : std::string_view(); };
   const std::string_view C0 = code("@X0D"), C1 = code("@X0F"), C2 = code("@X0E"), C3 = code("@X0A"),
                          C4 = code("@X0C"), C5 = code("@X0B"), C6 = code("@X5F"), C7 = code("@X5E");
   const FrameGlyphs& g = Glyphs();
   const char bar = g.bar;
-  const PlayerRecord& high = table.rows[2];
+  const PlayerRecord high = rowAt(2);
 
   text_.resize(kLineRoom * kStandingsLines + champion.Name.size() + high.Name.size());
   PageWriter page(text_.data());
@@ -191,7 +191,7 @@ StandingsPage::StandingsPage(const PlayerRecord& champion, const ScoreTable& tab
   page.Rule(g.teeLeft, g.cross, C0, g.teeRight);
   endLine();
   for (int r = 3; r <= 12; ++r) {
-    const PlayerRecord& row = table.rows[r];
+    const PlayerRecord row = rowAt(r);
     const int days = DaysPlayed(row.DayFlags);
     const SignedText s = Signed(row.Score), d = Signed(days), a = Signed(AverageScore(row.Score, days));
     // The name as the file holds it: cut or filled to its width.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,12 @@ std::string PageDate(double serial);
 // call; the highest score is row 2 of `table`, the players rows 3..12.
 class StandingsPage {
  public:
-  StandingsPage(const PlayerRecord& champion, const ScoreTable& table, double weekStart, bool withColorCodes);
+  // Row r (2..12) of a table, all the page shows of it, taken one at a time.
+  using RowAt = std::function<PlayerRecord(int r)>;
+
+  StandingsPage(const PlayerRecord& champion, const ScoreTable& table, double weekStart, bool withColorCodes)
+      : StandingsPage(champion, [&table](int r) { return table.rows[size_t(r)]; }, weekStart, withColorCodes) {}
+  StandingsPage(const PlayerRecord& champion, const RowAt& rowAt, double weekStart, bool withColorCodes);
   // The whole page, line ends included.
   const std::string& text() const { return text_; }
   // Line k (0..18) without its line end.

@@ -15,12 +15,6 @@ constexpr uint8_t kEsc = 27;
 constexpr uint8_t kAvatarLead = 22;
 constexpr uint8_t kFormFeed = 12;
 
-// The most renderLater() keeps before it renders: a whole screen of text
-// with its colour changes.  The texts are kept in one buffer made at the
-// start for twice that, so it never grows while a game's prompts come
-// without a clear: every page it touches stays private memory for the call.
-constexpr size_t kMostKept = 4 * 1024;
-
 // The first byte from `p` on that is below 28 (every byte from 28 on is a
 // plain character), or `end`.
 const uint8_t* nextBelow28(const uint8_t* p, const uint8_t* end) {
@@ -52,7 +46,13 @@ constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-LocalScreen::LocalScreen(VideoBuffer& video) : video_(video) { kept_.reserve(2 * kMostKept); }
+LocalScreen::LocalScreen(VideoBuffer& video) : video_(video) {}
+
+bool LocalScreen::roomToKeep(size_t bytes) {
+  if (keptSize() + bytes <= kMostKept) return true;
+  settle();
+  return bytes <= kMostKept;
+}
 
 void LocalScreen::reset(int lastTextRow, bool avatarEnabled) {
   settle();
@@ -169,16 +169,21 @@ void LocalScreen::renderLater(std::string_view text) {
     // The clear blanks every cell of the window, and nothing kept writes
     // outside it: what comes before it only leaves the colour and the
     // insert mode the clear finds.
+    letHeldGo();
     kept_.clear();
     dropViews();
     attribute_ = attributeAtClear;
     insert_ = insertAtClear;
     begin = clear;
   }
-  kept_.append(reinterpret_cast<const char*>(begin), size_t(end - begin));
+  const std::string_view kept(reinterpret_cast<const char*>(begin), size_t(end - begin));
+  if (!roomToKeep(kept.size())) {
+    draw(kept);
+    return;
+  }
+  kept_.append(kept);
   keptAttribute_ = attribute;
   keptInsert_ = insert;
-  if (keptSize() > kMostKept) settle();
 }
 
 void LocalScreen::clearLater(bool ansi) {
@@ -191,6 +196,7 @@ void LocalScreen::clearLater(bool ansi) {
   // stays, and only the clear is kept.
   const bool insert = nothingKept() ? insert_ : keptInsert_;
   const uint8_t attributeAtClear = ansi ? 7 : attribute();
+  letHeldGo();
   kept_.clear();
   dropViews();
   attribute_ = attributeAtClear;
@@ -242,13 +248,23 @@ void LocalScreen::keep(std::string_view text, uint8_t attributeAfter, bool avata
     render(text);
     return;
   }
+  if (!roomToKeep(text.size())) {
+    draw(text);
+    return;
+  }
   // Every AVATAR code in such a text is a colour change or a cursor move,
   // and each ends insert mode.
   if (nothingKept()) keptInsert_ = insert_;
   if (parser_.avatar() && avatarCodes) keptInsert_ = false;
   kept_.append(text);
   keptAttribute_ = attributeAfter;
-  if (keptSize() > kMostKept) settle();
+}
+
+void LocalScreen::keepMade(size_t n, uint8_t attributeAfter, bool avatarCodes) {
+  if (nothingKept()) keptInsert_ = insert_;
+  if (parser_.avatar() && avatarCodes) keptInsert_ = false;
+  kept_.grow(n);
+  keptAttribute_ = attributeAfter;
 }
 
 void LocalScreen::keepView(std::string_view bytes, uint8_t attributeAfter, bool avatarCodes, LocalScreen** viewer) {
@@ -269,6 +285,7 @@ void LocalScreen::keepView(std::string_view bytes, uint8_t attributeAfter, bool 
 void LocalScreen::releaseViews() {
   if (views_ == 0) return;
   // From the last on, so that each view's place in kept_ still stands.
+  letHeldGo();
   for (size_t i = views_; i-- > 0;) kept_.insert(view_[i].at, view_[i].bytes);
   dropViews();
 }
@@ -299,6 +316,7 @@ uint8_t LocalScreen::colourAfter(std::string_view changes, uint8_t attribute) co
 // in the window, so they only leave the colour and the insert mode.
 void LocalScreen::dropKept() {
   if (nothingKept()) return;
+  letHeldGo();
   kept_.clear();
   dropViews();
   attribute_ = keptAttribute_;
@@ -317,6 +335,7 @@ void LocalScreen::settle() const {
     from = view_[i].at;
   }
   if (kept.size() > from) self.draw(kept.substr(from));
+  letHeldGo();
   self.kept_.clear();
   self.dropViews();
 }

@@ -11,9 +11,12 @@
 // commands out on the VideoBuffer.
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/line.h"
 #include "platform/video_buffer.h"
 #include "terminal/screen_parser.h"
 #include "terminal/status_bar.h"
@@ -23,7 +26,10 @@ namespace vorda {
 class LocalScreen : private ScreenSink {
  public:
   explicit LocalScreen(VideoBuffer& video);
-  ~LocalScreen() { dropViews(); }
+  ~LocalScreen() {
+    letHeldGo();
+    dropViews();
+  }
   LocalScreen(const LocalScreen&) = delete;
   LocalScreen& operator=(const LocalScreen&) = delete;
 
@@ -82,6 +88,25 @@ class LocalScreen : private ScreenSink {
   // Copies the bytes kept where they stand among the texts kept, so that
   // their owner may change them or let them go.
   void releaseViews();
+
+  // A text made straight among the kept ones, where keep() would keep it:
+  // so its bytes need no buffer of their own, and no copy.  makesKept()
+  // says whether keep() would keep a text now; makeRoom() finds room for
+  // `bytes` at the end of those kept (drawing them first when it is short),
+  // false when there can be none; the maker writes at makingAt() and
+  // keepMade() keeps the first `n` bytes there as keep() would.  Nothing
+  // else may be sent to the screen in between.
+  bool makesKept() const {
+    return bottom_ < VideoBuffer::kRows && !(nothingKept() && parser_.state() != ScreenParser::State::Ground);
+  }
+  size_t roomLeft() const { return kMostKept - keptSize(); }
+  bool makeRoom(size_t bytes) { return roomToKeep(bytes); }
+  char* makingAt() { return kept_.end(); }
+  void keepMade(size_t n, uint8_t attributeAfter, bool avatarCodes);
+  // The line holds bytes kept here as they stand (Line::sendHeld) until
+  // its next write: before they move or are made anew it is asked to copy
+  // them.
+  void heldBy(Line* line) { holder_ = line; }
 
   // renderLater() of the kit's clear of the screen: ESC [ 0 m ESC [ 2 J
   // (ANSI) or a form feed, whose effect is known without looking at it.
@@ -143,6 +168,15 @@ class LocalScreen : private ScreenSink {
   size_t cursorOrColour(const uint8_t* start, const uint8_t* end);
   static size_t keptSequence(const uint8_t* start, const uint8_t* end, uint8_t& attribute);
   void dropKept();
+  // Asks the line that holds kept bytes to copy them, before they change.
+  void letHeldGo() const {
+    if (holder_) holder_->releaseHeldIn(std::string_view(kept_.start(), kMostKept));
+    holder_ = nullptr;
+  }
+  // Whether `bytes` more fit among the texts kept; those kept are drawn
+  // first when they would not.  False for more than the most ever kept,
+  // which are then drawn at once.
+  bool roomToKeep(size_t bytes);
   bool nothingKept() const { return kept_.empty() && views_ == 0; }
   size_t keptSize() const { return kept_.size() + viewBytes_; }
   // Forgets the views (their bytes need not be drawn) and tells their
@@ -166,8 +200,41 @@ class LocalScreen : private ScreenSink {
   int savedRow_ = 1, savedCol_ = 1;
   bool insert_ = false;
 
+  // The most renderLater() keeps before it renders: a whole screen of text
+  // with its colour changes.
+  static constexpr size_t kMostKept = 5 * 1024;
+  // The kept texts' bytes, in one buffer made at the start for the most
+  // kept: what was kept is drawn before a text that would not fit, so it
+  // never grows while a game's prompts come without a clear, and every page
+  // it touches stays private memory for the call.  Its bytes stay where
+  // they are as more are kept after them.
+  class KeptBytes {
+   public:
+    KeptBytes() : bytes_(new char[kMostKept]) {}
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    char* end() { return bytes_.get() + size_; }
+    const char* start() const { return bytes_.get(); }
+    void grow(size_t n) { size_ += n; }
+    void append(std::string_view text) {
+      std::memcpy(end(), text.data(), text.size());
+      size_ += text.size();
+    }
+    void insert(size_t at, std::string_view text) {
+      std::memmove(bytes_.get() + at + text.size(), bytes_.get() + at, size_ - at);
+      std::memcpy(bytes_.get() + at, text.data(), text.size());
+      size_ += text.size();
+    }
+    operator std::string_view() const { return {bytes_.get(), size_}; }
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+  };
   // Texts renderLater() kept, and the colour and insert mode after them.
-  std::string kept_;
+  KeptBytes kept_;
+  mutable Line* holder_ = nullptr;
   // Bytes keepView() kept where they stand, each to be drawn before
   // kept_[at], in order.
   struct View {

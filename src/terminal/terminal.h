@@ -58,7 +58,7 @@ class MadeScreen {
   // the local screen keep them (LocalScreen::keepView): each copies them
   // before they go.
   ~MadeScreen() {
-    if (heldBy_) heldBy_->releaseHeld();
+    if (heldBy_) heldBy_->releaseHeldIn(std::string_view(bytes_.data(), bytes_.capacity()));
     if (shownBy_) shownBy_->releaseViews();
   }
   MadeScreen(const MadeScreen&) = delete;
@@ -146,6 +146,10 @@ class Terminal final : private ConsoleKit {
   void PrintCodedScreen(MadeScreen& made, MakeTexts&& makeTexts) {
     std::optional<CallerClock::Finding> finding;
     if (SentAsMade(made, finding)) return;
+    // The second time the bytes are kept, in a buffer of their size made
+    // before the texts: what makes them is given back after, and leaves no
+    // hole below the bytes the call keeps.
+    if (made.bytes_.empty() && made.size_ != 0) made.bytes_.reserve(made.size_);
     const auto texts = makeTexts();
     PrintCodedTexts(std::span<const CodedText>(texts.data(), texts.size()), finding, &made);
   }

@@ -179,6 +179,11 @@ const char* copyPlain(const char* from, const char* end, char*& out) {
 // PrintCoded hands a screen's bytes on whenever this many are made, so its
 // buffer stays small however large the screen.
 constexpr size_t kHandedOnAt = 1024;
+// The kit's buffer is made, at its first use, for the most a screen's texts
+// take in it (they are handed on from 1 KB, and a text takes at most four
+// times its length): grown to it by doubling, it would leave each smaller
+// buffer behind as a hole in the heap.
+constexpr size_t kPrintBufferRoom = 2048;
 
 }  // namespace
 
@@ -213,13 +218,10 @@ std::string AnsiFromColorCodes(std::string_view text, int& attribute) {
   return out;
 }
 
-// The kit's buffer is made for a whole screen at once: grown to it by
-// doubling, it would leave each smaller buffer behind as a hole in the heap.
 Terminal::Terminal(Platform& platform) : Terminal(platform, KitSettings{}) {}
 
 Terminal::Terminal(Platform& platform, KitSettings settings)
     : platform_(platform), settings_(std::move(settings)), screen_(video_) {
-  printBuffer_.reserve(4096);
   screen_.settleAlsoOnLook(&statusBar_);
 }
 
@@ -421,7 +423,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   if (kept) {
     // Its bytes change: the line and the local screen must not hold them
     // as they stood.
-    platform_.line.releaseHeld();
+    platform_.line.releaseHeldIn(std::string_view(kept->bytes_.data(), kept->bytes_.capacity()));
     if (kept->shownBy_) kept->shownBy_->releaseViews();
     kept->made_ = false;
     kept->bytes_.clear();
@@ -433,31 +435,30 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
   size_t total = 0;
   const bool ansi = settings_.emulation == Emulation::Ansi;
   const bool avatar = settings_.emulation == Emulation::Avatar;
-  // The bytes are made in the kit's own buffer, taken for the time (a text
-  // sent meanwhile would find it empty).  Its size is the most it has held;
-  // `made` bytes of it are the screen's so far.
+  // The bytes are made where the local screen keeps them, when it keeps
+  // them (the line then holds them there until it writes them): a screen's
+  // bytes take no room of their own.  Otherwise, and for a text too long
+  // to be kept, they are made in the kit's own buffer, taken for the time (a
+  // text sent meanwhile would find it empty), whose size is the most it has
+  // held.  `made` bytes from `base` on are the screen's so far.
+  bool inPlace = finding == CallerClock::Finding::Nothing && screen_.makesKept();
   std::string out = std::move(printBuffer_);
+  char* base = inPlace ? screen_.makingAt() : nullptr;
   size_t made = 0;
-  auto room = [&](size_t most) {
-    if (out.size() < made + most) out.resize(made + most);
-    return out.data() + made;
-  };
-  auto colour = [&](char* p, int f, int b) {
-    if (ansi) return putAnsiColorChange(p, attribute, f, b);
-    // AVATAR: the colour the local screen takes from the command, if any.
-    char* const from = p;
-    p = putAvatarColorChange(p, attribute, f, b);
-    if (p != from) attribute = screen_.colourAfter(std::string_view(from, size_t(p - from)), attribute);
-    return p;
-  };
-  // Inlined at both its uses: a call of its own costs every text of a
-  // game's prompts more than keeping the screen's bytes does.
   auto handOn = [&]() __attribute__((always_inline)) {
-    const std::string_view bytes(out.data(), made);
-    SendRemote(bytes);
-    // AVATAR's lead byte stands in no text that goes whole: only its
-    // colour changes and cursor moves bring it.
-    screen_.keep(bytes, attribute, avatar);
+    const std::string_view bytes(base, made);
+    if (inPlace) {
+      screen_.keepMade(made, attribute, avatar);
+      if (lineInUse_) {
+        platform_.line.sendHeld(bytes);
+        screen_.heldBy(&platform_.line);
+      }
+    } else {
+      SendRemote(bytes);
+      // AVATAR's lead byte stands in no text that goes whole: only its
+      // colour changes and cursor moves bring it.
+      screen_.keep(bytes, attribute, avatar);
+    }
     total += bytes.size();
     // Bytes that do not fit (made from another colour) are not kept; their
     // number is, for the next time.
@@ -468,6 +469,32 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
       kept->avatarCodes_ = avatar;
     }
     made = 0;
+    if (inPlace) base = screen_.makingAt();
+  };
+  auto room = [&](size_t most) {
+    if (inPlace && screen_.roomLeft() < made + most) {
+      // What is made so far is kept first; the room is then found after
+      // it, or the rest is made in the kit's buffer.
+      if (made > 0) handOn();
+      if (screen_.makeRoom(most)) {
+        base = screen_.makingAt();
+      } else {
+        inPlace = false;
+      }
+    }
+    if (inPlace) return base + made;
+    if (out.capacity() < kPrintBufferRoom) out.reserve(kPrintBufferRoom);
+    if (out.size() < made + most) out.resize(made + most);
+    base = out.data();
+    return base + made;
+  };
+  auto colour = [&](char* p, int f, int b) {
+    if (ansi) return putAnsiColorChange(p, attribute, f, b);
+    // AVATAR: the colour the local screen takes from the command, if any.
+    char* const from = p;
+    p = putAvatarColorChange(p, attribute, f, b);
+    if (p != from) attribute = screen_.colourAfter(std::string_view(from, size_t(p - from)), attribute);
+    return p;
   };
   const uint64_t bottomRow = video_.bottomRowWrites();
   size_t k = 0;
@@ -477,10 +504,10 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
     const uint8_t attributeBefore = attribute;
     p = colour(p, int(t.fg), int(t.bg));
     if (k == 0 && finding != CallerClock::Finding::Nothing) {
-      SendTextNoClock(std::string_view(out.data(), size_t(p - out.data())));
+      SendTextNoClock(std::string_view(base, size_t(p - base)));
       ActOn(finding);
       attribute = uint8_t(CurrentAttribute());
-      p = out.data();
+      p = base;
     }
     p = PutGoto(p, t.row, t.col);
     // The text between codes goes out as it stands; a text that may change
@@ -512,7 +539,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
       attribute = attributeBefore;
       break;
     }
-    made = size_t(p - out.data());
+    made = size_t(p - base);
     if (made >= kHandedOnAt) handOn();
   }
   if (made > 0) handOn();
