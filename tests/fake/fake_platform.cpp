@@ -64,7 +64,32 @@ void FakeLine::send(std::string_view bytes) {
   pending.append(bytes);
 }
 
+void FakeLine::sendHeld(std::string_view bytes) {
+  if (!holdsBytes) {
+    send(bytes);
+    return;
+  }
+  if (watch) watch();
+  if (carrierLost()) return;
+  held_.push_back({bytes, pending.size()});
+}
+
+void FakeLine::releaseHeld() {
+  for (size_t i = held_.size(); i-- > 0;) pending.insert(held_[i].at, held_[i].bytes);
+  held_.clear();
+}
+
+void FakeLine::releaseHeldIn(std::string_view buffer) {
+  for (const Held& h : held_) {
+    if (h.bytes.data() < buffer.data() + buffer.size() && buffer.data() < h.bytes.data() + h.bytes.size()) {
+      releaseHeld();
+      return;
+    }
+  }
+}
+
 void FakeLine::flush() {
+  releaseHeld();
   if (watch) watch();
   if (pending.empty()) return;
   written += pending;

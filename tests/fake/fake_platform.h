@@ -107,6 +107,12 @@ class FakeLine final : public Line {
   void dropCarrier(uint64_t atTick = 0) { carrierDropTick_ = atTick; }
 
   void send(std::string_view bytes) override;
+  // With `holdsBytes` the line holds what sendHeld() gives where it stands,
+  // as the door's own lines do, and takes the bytes only at flush() or when
+  // let go: what leaves is what the door left in them by then.
+  void sendHeld(std::string_view bytes) override;
+  void releaseHeld() override;
+  void releaseHeldIn(std::string_view buffer) override;
   void flush() override;
   bool charWaiting() override;
   int readChar() override;
@@ -123,6 +129,7 @@ class FakeLine final : public Line {
   // look at the moment the door talks to its caller.
   std::function<void()> watch;
 
+  bool holdsBytes = false;
   std::string written;   // every byte the caller received, in order
   std::string pending;   // sent but not yet flushed
   int writes = 0;        // flushes that wrote something
@@ -135,7 +142,12 @@ class FakeLine final : public Line {
     unsigned char byte;
     uint64_t at;
   };
+  struct Held {
+    std::string_view bytes;
+    size_t at;  // where in `pending` they go
+  };
   Clock& clock_;
+  std::vector<Held> held_;
   std::deque<Scheduled> input_;
   std::optional<uint64_t> carrierDropTick_;
 };

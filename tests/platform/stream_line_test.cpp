@@ -161,6 +161,48 @@ TEST_P(StreamLineOver, HeldBytesLeaveInTheirPlaceAndAreCopiedWhenTheLineTakesPar
   EXPECT_EQ(got, sent);
 }
 
+// A screen held in pieces among copied bytes: pieces that follow each other
+// in one buffer are held as one, more pieces than the line keeps track of
+// are copied in their turn, and every byte leaves in order in one write.
+// Letting go of another buffer's bytes copies nothing; letting go of the
+// held buffer's copies them, so that it may change at once.
+TEST_P(StreamLineOver, HeldPiecesLeaveInOrderAmongQueuedBytesInOneWrite) {
+  std::string screen;
+  for (int i = 0; i < 40; ++i) screen += std::string(50, char('A' + i % 26));
+  const std::string other(100, 'o');
+  std::string expected;
+  for (size_t i = 0, at = 0; i < 40; ++i) {
+    // Pieces 0..39: every fourth after a copied byte, the rest joined to
+    // the one before.
+    if (i % 4 == 0) {
+      line->send("|");
+      expected += "|";
+    }
+    line->sendHeld(std::string_view(screen).substr(at, 50));
+    expected += screen.substr(at, 50);
+    at += 50;
+  }
+  line->releaseHeldIn(other);
+  line->send("end");
+  expected += "end";
+  line->releaseHeldIn(std::string_view(screen).substr(100, 10));
+  screen.assign(screen.size(), 'X');  // the owner makes its bytes anew
+  line->flush();
+  EXPECT_EQ(line->writeCalls(), 1u);
+  EXPECT_EQ(readAvailable(conn.peer), expected);
+
+  std::string again(3000, 'a');
+  line->send("<");
+  for (size_t at = 0; at < again.size(); at += 100) {
+    line->sendHeld(std::string_view(again).substr(at, 100));
+    line->send("-");
+  }
+  line->flush();
+  std::string want = "<";
+  for (size_t at = 0; at < again.size(); at += 100) want += again.substr(at, 100) + "-";
+  EXPECT_EQ(readAvailable(conn.peer), want);
+}
+
 TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
   writeAll(conn.peer, "junk");
   settle(*line);

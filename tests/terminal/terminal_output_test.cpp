@@ -457,6 +457,52 @@ TEST(PrintCodedScreen, AMadeScreenKeptWhereItStandsShowsWhatWasSent) {
   }
 }
 
+// The kit makes a screen's bytes where the local screen keeps them, and the
+// line may write them from there at its next flush: whatever the kit does
+// meanwhile (more texts than the local screen keeps, a clear, a made screen
+// remade or gone), a line that takes held bytes only at its flush receives
+// what a line that copies them at once does, and the screens agree.
+TEST(PrintCodedScreen, BytesHeldWhereTheyAreMadeLeaveAsMade) {
+  struct Side {
+    explicit Side(bool holds) { h.fake.fakeLine.holdsBytes = holds; }
+    KitHarness h{{.remote = true}};
+    MadeScreen menuScreen;
+    std::unique_ptr<MadeScreen> title = std::make_unique<MadeScreen>();
+  };
+  uint32_t seed = 2027;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const std::string rule = "@X0A" + std::string(76, '=');
+  for (int round = 0; round < 150; ++round) {
+    Side holding(true), copying(false);
+    for (int step = 0; step < 60; ++step) {
+      // Each round starts with the title made (shown twice), so that it is
+      // then sent as it stands and kept so by the local screen.
+      const uint32_t what = step < 4 ? (step % 2 == 0 ? 5 : 9) : next(11);
+      const int row = 1 + int(next(23)), col = 1 + int(next(40)), length = 20 + int(next(300));
+      const std::string prompt = "@X0E" + std::string(size_t(length), char('a' + next(26))) + "@X07.";
+      std::vector<CodedText> title;
+      for (int r = 1; r <= 24; ++r) title.push_back({rule, r, 1, PcColor::White, PcColor::Black});
+      const std::vector<CodedText> menu = {{"@X0E[P]@X07lay", 20, 5, PcColor::LightGray, PcColor::Black}};
+      for (Side* side : {&holding, &copying}) {
+        Terminal& kit = side->h.kit;
+        if (what < 5) kit.PrintCoded(prompt, row, col, PcColor::White, PcColor::Black);
+        else if (what == 5) kit.PrintCodedScreen(*side->title, [&] { return title; });
+        else if (what == 6) kit.PrintCodedScreen(side->menuScreen, [&] { return menu; });
+        else if (what == 7 || what == 10) side->title = std::make_unique<MadeScreen>();
+        else if (what == 8) kit.ClearScreen();
+        else kit.Flush();
+      }
+    }
+    holding.h.kit.Flush();
+    copying.h.kit.Flush();
+    ASSERT_EQ(holding.h.fake.fakeLine.written, copying.h.fake.fakeLine.written) << round;
+    ASSERT_TRUE(holding.h.kit.Video() == copying.h.kit.Video()) << round;
+  }
+}
+
 TEST(Output, ElementaryTextsReachBothSides) {
   KitHarness h({.remote = true});
   const size_t before = h.Sent().size();
