@@ -59,11 +59,13 @@ def run_call(binary, work, transport, wrapper, gap):
             caller.key_latency(key, marker, gap)
         for key, marker in ((b"3", bench.GAME_MENU_END), (b"G", bench.GRID_PROMPT)):
             caller.key_latency(key, marker, gap)
-        for key, marker in bench.GAME_KEYS * 3:
+        for key, marker in bench.GAME_KEYS * 12:
             caller.key_latency(key, marker, gap)
         caller.drain(0.5)
-        # (Three of each: a screen the call keeps is sent as kept from the
-        # third time on.)  The caller hangs up, and the door (and callgrind's
+        # (Three of each at the menu: a screen the call keeps is sent as kept
+        # from the third time on.  A dozen of each in the game: the local
+        # screen draws what it kept of a game's prompts once they fill its
+        # room, some 5 KB from the board on.)  The caller hangs up, and the door (and callgrind's
         # dump) is waited for: the code of a call's end is the call's too.
         # perf, which would die with the pseudo-terminal's hangup, is ended
         # by the signal that makes it write its record.

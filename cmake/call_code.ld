@@ -165,7 +165,6 @@ SECTIONS
     *libvorda_records.a:standings.cpp.o(.text._ZN5vorda12_GLOBAL__N_111FrameGlyphsC2Ev.constprop.0)
     *libvorda_records.a:standings.cpp.o(.text._ZN5vorda12_GLOBAL__N_16GlyphsEv)
     *libvorda_records.a:standings.cpp.o(.text._ZN5vorda15BulletinEnabledERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
-    *libvorda_records.a:standings.cpp.o(.text._ZN5vorda13StandingsPageC2ERKNS_12PlayerRecordERKNS_10ScoreTableEdb)
     *libvorda_records.a:game_directory.cpp.o(.text._ZN5vorda18GameDirectoryFaultB5cxx11ESt17basic_string_viewIcSt11char_traitsIcEERNS_8DataFileE)
     *libvorda_records.a:game_directory.cpp.o(.text._ZN5vorda20MendDamagedScoreFileESt17basic_string_viewIcSt11char_traitsIcEERKNS_8DataFileERKNS_9CallDatesERKSt8functionIFvS3_EE)
     *libvorda_records.a:game_directory.cpp.o(.text._ZN5vorda20PrepareGameDirectoryESt17basic_string_viewIcSt11char_traitsIcEERKNS_9CallDatesERKSt8functionIFvS3_EERKNS_8FileLockERNS_8DataFileERKSt6vectorINSt7__cxx1112basic_stringIcS2_SaIcEEESaISL_EE)
@@ -213,7 +212,6 @@ SECTIONS
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal10SendRemoteESt17basic_string_viewIcSt11char_traitsIcEE)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal9ShowLocalESt17basic_string_viewIcSt11char_traitsIcEE)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal10SentAsMadeERNS_10MadeScreenERSt8optionalINS_11CallerClock7FindingEE)
-    *libvorda_terminal.a:terminal_output.cpp.o(.text._ZNSt5dequeIN5vorda10ConsoleKeyESaIS1_EED2Ev)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8TerminalD2Ev)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8TerminalC2ERNS_8PlatformENS_11KitSettingsE)
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal10PrintCodedESt17basic_string_viewIcSt11char_traitsIcEEiiNS_7PcColorES5_)
@@ -554,6 +552,15 @@ SECTIONS
     *libvorda_terminal.a:terminal_output.cpp.o(.text._ZN5vorda8Terminal15PrintCodedWholeESt4spanIKNS_9CodedTextELm18446744073709551615EERSt8optionalINS_11CallerClock7FindingEEPNS_10MadeScreenE)
     *libvorda_terminal.a:local_screen.cpp.o(.text._ZN5vorda11LocalScreen8keepViewESt17basic_string_viewIcSt11char_traitsIcEEhbPPS0_)
     *libvorda_platform.a:video_buffer.cpp.o(.text._ZN5vorda11VideoBuffer9makeCellsEv)
+    *libvorda_records.a:standings.cpp.o(.text._ZN5vorda13StandingsPageC2ERKNS_12PlayerRecordERKSt8functionIFS1_iEEdb)
+    *libvorda_terminal.a:local_screen.cpp.o(.text._ZN5vorda11LocalScreen8keepMadeEmhb)
+    *libvorda_platform.a:real_line.cpp.o(.text._ZN5vorda10StreamLine13releaseHeldInESt17basic_string_viewIcSt11char_traitsIcEE)
+    *libstdc++.a:new_opv.o(.text._Znam)
+    *libvorda_records.a:records.cpp.o(.text._ZNSt17_Function_handlerIFN5vorda12PlayerRecordEiEZZNS0_7Records13ShowStandingsEvENKUlvE_clEvEUliE_E9_M_invokeERKSt9_Any_dataOi)
+    *libvorda_records.a:standings.cpp.o(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6resizeEmc)
+    *libvorda_records.a:records.cpp.o(.text._ZN5vorda12PlayerRecordC2ERKS0_)
+    *libvorda_records.a:records.cpp.o(.text._ZNSt17_Function_handlerIFN5vorda12PlayerRecordEiEZZNS0_7Records13ShowStandingsEvENKUlvE_clEvEUliE_E10_M_managerERSt9_Any_dataRKS7_St18_Manager_operation)
+    *libvorda_terminal.a:local_screen.cpp.o(.text._ZN5vorda11LocalScreen10roomToKeepEm)
   }
 }
 INSERT BEFORE .text;
