@@ -93,7 +93,7 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::vector<std::string> names;
-  names.reserve(32);  // a game directory's few files, without regrowing
+  names.reserve(16);  // a game directory's few files, without regrowing
   alignas(dirent64) char buf[1024];
   for (;;) {
     const ssize_t n = ::getdents64(fd, buf, sizeof buf);

@@ -219,7 +219,7 @@ class StreamLine : public RealLine {
     size_t at = 0;
   };
   static constexpr size_t kMostHeld = 16;
-  static constexpr size_t kCopiedRoom = 512;
+  static constexpr size_t kCopiedRoom = 256;
   static constexpr size_t kScreenRoom = 6 * 1024;
   Held held_[kMostHeld];
   size_t helds_ = 0;
