@@ -201,6 +201,25 @@ TEST_P(StreamLineOver, HeldPiecesLeaveInOrderAmongQueuedBytesInOneWrite) {
   std::string want = "<";
   for (size_t at = 0; at < again.size(); at += 100) want += again.substr(at, 100) + "-";
   EXPECT_EQ(readAvailable(conn.peer), want);
+
+  // A caller who stops reading: what of the pieces does not leave at once
+  // is copied, in its place, before their owner changes them.
+  std::string sent = fillUntilOutputWaits(*line);
+  std::string pieces(6000, 'p');
+  for (size_t at = 0; at < pieces.size(); at += 2000) {
+    line->sendHeld(std::string_view(pieces).substr(at, 2000));
+    line->send("+");
+    sent += std::string(2000, 'p') + "+";
+  }
+  line->flush();
+  pieces.assign(pieces.size(), 'X');
+  std::string got;
+  while (got.size() < sent.size()) {
+    const std::string part = readAvailable(conn.peer, std::chrono::milliseconds(50));
+    got += part;
+    if (part.empty()) line->pump();
+  }
+  EXPECT_EQ(got, sent);
 }
 
 TEST_P(StreamLineOver, PurgeDiscardsWhatArrived) {
