@@ -91,16 +91,19 @@ class LocalScreen : private ScreenSink {
 
   // A text made straight among the kept ones, where keep() would keep it:
   // so its bytes need no buffer of their own, and no copy.  makesKept()
-  // says whether keep() would keep a text now; makeRoom() finds room for
-  // `bytes` at the end of those kept (drawing them first when it is short),
-  // false when there can be none; the maker writes at makingAt() and
-  // keepMade() keeps the first `n` bytes there as keep() would.  Nothing
-  // else may be sent to the screen in between.
+  // says whether keep() would keep a text now; roomToKeep() finds room for
+  // `bytes` at the end of those kept (roomLeft() says how much there is);
+  // the maker writes at makingAt() and keepMade() keeps the first `n` bytes
+  // there as keep() would.  Nothing else may be sent to the screen in
+  // between.
   bool makesKept() const {
     return bottom_ < VideoBuffer::kRows && !(nothingKept() && parser_.state() != ScreenParser::State::Ground);
   }
   size_t roomLeft() const { return kMostKept - keptSize(); }
-  bool makeRoom(size_t bytes) { return roomToKeep(bytes); }
+  // Whether `bytes` more fit among the texts kept; those kept are drawn
+  // first when they would not.  False for more than the most ever kept,
+  // which are then drawn at once.
+  bool roomToKeep(size_t bytes);
   char* makingAt() { return kept_.end(); }
   void keepMade(size_t n, uint8_t attributeAfter, bool avatarCodes);
   // The line holds bytes kept here as they stand (Line::sendHeld) until
@@ -173,10 +176,6 @@ class LocalScreen : private ScreenSink {
     if (holder_) holder_->releaseHeldIn(std::string_view(kept_.start(), kMostKept));
     holder_ = nullptr;
   }
-  // Whether `bytes` more fit among the texts kept; those kept are drawn
-  // first when they would not.  False for more than the most ever kept,
-  // which are then drawn at once.
-  bool roomToKeep(size_t bytes);
   bool nothingKept() const { return kept_.empty() && views_ == 0; }
   size_t keptSize() const { return kept_.size() + viewBytes_; }
   // Forgets the views (their bytes need not be drawn) and tells their
@@ -218,10 +217,12 @@ class LocalScreen : private ScreenSink {
     const char* start() const { return bytes_.get(); }
     void grow(size_t n) { size_ += n; }
     void append(std::string_view text) {
+      if (text.empty()) return;
       std::memcpy(end(), text.data(), text.size());
       size_ += text.size();
     }
     void insert(size_t at, std::string_view text) {
+      if (text.empty()) return;
       std::memmove(bytes_.get() + at + text.size(), bytes_.get() + at, size_ - at);
       std::memcpy(bytes_.get() + at, text.data(), text.size());
       size_ += text.size();

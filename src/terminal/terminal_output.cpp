@@ -476,7 +476,7 @@ size_t Terminal::PrintCodedWhole(std::span<const CodedText> texts, std::optional
       // What is made so far is kept first; the room is then found after
       // it, or the rest is made in the kit's buffer.
       if (made > 0) handOn();
-      if (screen_.makeRoom(most)) {
+      if (screen_.roomToKeep(most)) {
         base = screen_.makingAt();
       } else {
         inPlace = false;
