@@ -45,6 +45,12 @@ import bench_door as bench  # noqa: E402
 
 SOURCE = os.path.normpath(os.path.join(HERE, ".."))
 SCRIPT = os.path.join(SOURCE, "cmake", "call_code.ld")
+# The profiles (after the start's, profile 0) of the keys run_call sends
+# once a call is warm: the menu's third round (a screen kept is sent as
+# kept from the third time on) and the game's keys after their first pair.
+# Their code goes first, in one dense run of pages, as a key finds it cold
+# after a caller's pause.
+STEADY_KEYS = set(range(5, 7)) | set(range(11, 33))
 ADDRESS = re.compile(r"^(0x[0-9a-f]+|\+\d+|-\d+|\*)\s")
 
 
@@ -192,20 +198,30 @@ def main():
     sections = input_sections(map_path)
     starts = [s[0] for s in sections]
 
-    run = set()
+    run, hot = set(), set()
     # Each call in a game directory of its own, as the benchmark's: the
-    # caller's first call of the week.
+    # caller's first call of the week.  A profile is dumped as each key's
+    # byte is taken: the start's, then one for each key.
     for transport in ("pty", "socket"):
         work = bench.Workdir(SOURCE, games_per_day=1)
         try:
             bench.make_week(binary, work)
             out = os.path.join(work.path, "callgrind." + transport)
             run_call(binary, work, transport,
-                     ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out], 0.3)
-            for profile in glob.glob(out + "*"):
+                     ["valgrind", "--tool=callgrind", "--dump-instr=yes", "--callgrind-out-file=" + out,
+                      "--dump-before=vorda::StreamLine::deliver*"], 0.3)
+            profiles = sorted(glob.glob(out + ".*"), key=lambda f: int(f.rsplit(".", 1)[1]))
+            shift = None
+            for k, profile in enumerate(profiles):
                 addresses, main_at = addresses_run(profile)
                 if main_at is not None:
-                    run |= {a - (main_at - main_symbol) for a in addresses}
+                    shift = main_at - main_symbol
+                if shift is None:
+                    continue
+                found = {a - shift for a in addresses}
+                run |= found
+                if k in STEADY_KEYS:
+                    hot |= found
         finally:
             work.cleanup()
         if not shutil.which("perf"):
@@ -222,10 +238,13 @@ def main():
 
     kept = set() if "--fresh" in sys.argv else listed(SCRIPT)
     used = {k for k, (_, _, section, origin) in enumerate(sections) if pattern(section, origin) in kept}
+    keyed = set()
     for a in run:
         k = bisect.bisect_right(starts, a) - 1
         if k >= 0 and sections[k][0] <= a < sections[k][0] + sections[k][1]:
             used.add(k)
+            if a in hot:
+                keyed.add(k)
     # The C library chooses among its string functions' variants by the
     # processor it runs on, which under callgrind is not the host's: every
     # variant of a function the call uses goes with it.
@@ -248,14 +267,17 @@ def main():
         "  .text.call :",
         "  {",
     ]
-    lines += ["    %s" % pattern(sections[k][2], sections[k][3]) for k in sorted(used)]
+    # A key's code first, then the rest of what a call runs.
+    order = sorted(keyed) + sorted(used - keyed)
+    lines += ["    %s" % pattern(sections[k][2], sections[k][3]) for k in order]
     lines += ["  }", "}", "INSERT BEFORE .text;", ""]
     with open(SCRIPT, "w") as f:
         f.write("\n".join(lines))
     size = sum(sections[k][1] for k in used)
     added = len([k for k in used if pattern(sections[k][2], sections[k][3]) not in kept])
-    print("%s: %d input sections (%d new), %d KB of the %d KB of code%s" % (
+    print("%s: %d input sections (%d new), %d KB of the %d KB of code, %d KB of it first, a key's%s" % (
         os.path.relpath(SCRIPT, SOURCE), len(used), added, size // 1024, sum(s[1] for s in sections) // 1024,
+        sum(sections[k][1] for k in keyed) // 1024,
         "; relink and run again until none is new" if added and kept else ""))
 
 
