@@ -9,6 +9,9 @@ console library, the parts of the C library and of the door that only a
 sysop's command or a rare fault uses) makes every call's peak memory the
 size of nearly the whole program.  Gathered in one stretch, a call maps
 little more than the code it runs, and takes fewer page faults to start.
+The code a key runs once the call is warm comes first in the stretch, so
+that a key, which after a caller's pause finds its code cold, runs on as
+few pages as it can.
 
 The code is found by running the door under callgrind as bench_door.py
 runs it, on a pseudo-terminal and on a socket (its start, the main menu's
