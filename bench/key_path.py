@@ -22,7 +22,6 @@ line) and the C library's write and writev.
 import glob
 import itertools
 import os
-import re
 import shutil
 import statistics
 import sys
@@ -30,6 +29,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import bench_door as bench  # noqa: E402
+from code_order import addresses_run  # noqa: E402
 
 RUNS = itertools.count(1)
 # A kind of key, its keys, the keys that take the door to them, and the most
@@ -89,27 +89,12 @@ def run(binary, work, options, keys, before, count):
 
 def counted(path):
     """Instructions, distinct code lines and code pages of one profile."""
-    total, addresses, at = 0, set(), 0
-    after_call = False
+    total = 0
     with open(path) as f:
         for line in f:
             if line.startswith("totals:"):
                 total = int(line.split()[1])
-            elif line.startswith("calls="):
-                after_call = True  # the next line is the call's, not code of this function
-            else:
-                m = re.match(r"^(0x[0-9a-f]+|\+\d+|-\d+|\*)\s", line)
-                if not m:
-                    continue
-                t = m.group(1)
-                if t.startswith("0x"):
-                    at = int(t, 16)
-                elif t[0] in "+-":
-                    at += int(t)
-                if after_call:
-                    after_call = False
-                else:
-                    addresses.add(at)
+    addresses, _ = addresses_run(path)
     return total, len({a >> 6 for a in addresses}), len({a >> 12 for a in addresses})
 
 
